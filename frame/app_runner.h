@@ -1,0 +1,88 @@
+#pragma once
+// Start-up and exit, the application base class, and the operations that
+// reach the active window.
+
+#include <string>
+
+class ofAppBaseWindow;
+
+// The base class of every application. Override what you need; every default
+// does nothing. The frame calls, on its one thread: setup once, update once,
+// then update and draw every frame; input handlers as input arrives; exit once
+// at process exit, after which it deletes the application.
+class ofBaseApp {
+ public:
+  ofBaseApp() = default;
+  virtual ~ofBaseApp() = default;
+
+  virtual void setup() {}
+  virtual void update() {}
+  virtual void draw() {}
+  virtual void exit() {}
+
+  virtual void onResize(int /*width*/, int /*height*/) {}
+  // Key codes: 0-255 for character keys (Escape 27), GLUT special code | 256
+  // for special keys (F1 257 ... F12 268, left 356, up 357, right 358, down 359).
+  virtual void onKeyDown(int /*key*/) {}
+  virtual void onKeyUp(int /*key*/) {}
+  virtual void onMouseMove(int /*x*/, int /*y*/) {}
+  // button: the GLUT number of the most recent press or release (0 left, 1 middle, 2 right).
+  virtual void onMouseDrag(int /*x*/, int /*y*/, int /*button*/) {}
+  virtual void onMouseDown(int /*x*/, int /*y*/, int /*button*/) {}
+  // Called right after onMouseUpAt, without arguments.
+  virtual void onMouseUp() {}
+  virtual void onMouseUpAt(int /*x*/, int /*y*/, int /*button*/) {}
+  // Never called by the kit; kept for applications that bring their own audio.
+  virtual void onAudioIn(float* /*input*/, int /*bufferSize*/, int /*channels*/) {}
+  virtual void onAudioOut(float* /*output*/, int /*bufferSize*/, int /*channels*/) {}
+
+  int mouseX = 0;  // last pointer x, window pixels from the left edge
+  int mouseY = 0;  // last pointer y, window pixels from the top edge, downward
+};
+
+// Screen modes.
+enum : int {
+  OF_SCREEN_WINDOW = 0,  // an ordinary window
+  OF_SCREEN_FULL = 1,    // the window made full-screen
+  OF_SCREEN_GAME = 2,    // GLUT game mode
+};
+
+// Makes `window` the active window and opens it: width and height in pixels,
+// mode one of OF_SCREEN_*. The window object stays the caller's.
+void ofOpenWindow(ofAppBaseWindow* window, int width, int height, int screenMode);
+// The same with a GLUT window the frame creates (and never releases).
+void ofOpenOwnWindow(int width, int height, int screenMode);
+// Takes ownership of `app` (may be null), registers the exit handler, seeds the
+// random generator, restarts the clock and runs the window's loop, which for a
+// GLUT window never returns. Without an open window it does nothing.
+void ofStartApp(ofBaseApp* app);
+ofBaseApp* ofGetActiveApp();
+ofAppBaseWindow* ofGetActiveWindow();
+// The exit handler ofStartApp registers with atexit: the application's exit,
+// then exitEvent, then deleting the application. Not for direct calls.
+void ofOnExit();
+
+// Each of these calls the active window; with no active window they do nothing
+// and return 0.
+int ofGetFramesDrawn();      // display passes completed
+float ofGetFpsEstimate();    // smoothed frames per second
+double ofGetLastInterval();  // seconds between the ends of the last two passes
+// Frames per second to pace to; 0 turns pacing off. Pacing sleeps whole
+// milliseconds: 60 gives a 16 ms period.
+void ofSetTargetRate(int framesPerSecond);
+void ofHidePointer();
+void ofShowPointer();
+void ofPlaceWindowAt(int x, int y);        // screen pixels
+void ofResizeWindowTo(int width, int height);  // pixels; also the size kept for leaving full screen
+int ofWindowLeft();
+int ofWindowTop();
+int ofDisplayWidth();
+int ofDisplayHeight();
+int ofWindowWidth();   // drawable width, pixels
+int ofWindowHeight();  // drawable height, pixels
+void ofEnableAutoProjection();   // each frame starts in pixel coordinates (the default)
+void ofDisableAutoProjection();  // the application sets its own matrices
+void ofFlipFullScreen();         // takes effect at the next display pass
+void ofChooseFullScreen(bool fullScreen);
+int ofGetScreenMode();
+void ofSetCaption(const char* caption);  // window title; null is ignored

@@ -1,0 +1,3 @@
+#include "frame/events.h"
+
+ofCoreEventSet ofCoreEvents;

@@ -1,0 +1,132 @@
+#pragma once
+// The window interface and its GLUT implementation: opening, the callbacks,
+// the display pass, frame pacing and screen modes, and input dispatch.
+
+#include <string>
+
+#include "frame/point.h"
+
+class ofBaseApp;
+
+// What the frame needs from a window. Every default does nothing and returns 0.
+class ofAppBaseWindow {
+ public:
+  virtual ~ofAppBaseWindow() = default;
+
+  virtual void open(int /*width*/, int /*height*/, int /*screenMode*/) {}
+  virtual void installCallbacks() {}
+  virtual void runLoop(ofBaseApp* /*app*/) {}
+  virtual void hidePointer() {}
+  virtual void showPointer() {}
+  virtual void placeAt(int /*x*/, int /*y*/) {}
+  virtual void resizeTo(int /*width*/, int /*height*/) {}
+  virtual int getFramesDrawn() { return 0; }
+  virtual float getFpsEstimate() { return 0.0f; }
+  virtual double getLastInterval() { return 0.0; }
+  virtual ofPoint getOrigin() { return ofPoint(); }
+  virtual ofPoint getClientSize() { return ofPoint(); }
+  virtual ofPoint getDisplaySize() { return ofPoint(); }
+  virtual void setTargetRate(float /*framesPerSecond*/) {}
+  virtual void setCaption(const std::string& /*caption*/) {}
+  virtual int getScreenMode() { return 0; }
+  virtual void chooseFullScreen(bool /*fullScreen*/) {}
+  virtual void flipFullScreen() {}
+  virtual void enableAutoProjection() {}
+  virtual void disableAutoProjection() {}
+};
+
+// The GLUT window. GLUT callbacks carry no context, so its working state is one
+// process-wide record (see easel::glutWindowState); constructing a window
+// object resets it. One window per process: GLUT cannot be initialised twice.
+class ofAppGlutWindow : public ofAppBaseWindow {
+ public:
+  ofAppGlutWindow();
+  ~ofAppGlutWindow() override = default;
+
+  // Initialises GLUT and creates a double-buffered RGBA window with alpha and
+  // depth and an empty title, or enters game mode for OF_SCREEN_GAME.
+  void open(int width, int height, int screenMode) override;
+  // Registers the GLUT callbacks, the close notification and the window watch.
+  void installCallbacks() override;
+  // Calls setup and update once, notifies setupEvent and updateEvent, then runs
+  // GLUT's main loop, which never returns.
+  void runLoop(ofBaseApp* app) override;
+  void hidePointer() override;
+  void showPointer() override;
+  void placeAt(int x, int y) override;
+  void resizeTo(int width, int height) override;
+  int getFramesDrawn() override;
+  float getFpsEstimate() override;
+  double getLastInterval() override;
+  ofPoint getOrigin() override;
+  ofPoint getClientSize() override;
+  ofPoint getDisplaySize() override;
+  // 0 turns pacing off and keeps the period and estimate; any other rate turns
+  // it on with a period of 1000 / rate whole milliseconds (truncated; NaN gives
+  // 0, a period beyond the int range saturates) and sets the estimate to rate.
+  void setTargetRate(float framesPerSecond) override;
+  void setCaption(const std::string& caption) override;
+  int getScreenMode() override;
+  void chooseFullScreen(bool fullScreen) override;
+  void flipFullScreen() override;
+  void enableAutoProjection() override;
+  void disableAutoProjection() override;
+
+  // A GLUT display string used instead of the default mode at the next open.
+  void setDisplayModeText(const std::string& text);
+  const std::string& getDisplayModeText() const { return displayModeText; }
+
+  // Ends the process with status 0, exit handlers running (Escape does this).
+  static void terminateApp();
+
+  // The GLUT callbacks, public so that tests can drive them as GLUT would.
+  static void displayPass();
+  static void idleTick();
+  static void hoverCallback(int x, int y);
+  static void dragCallback(int x, int y);
+  static void buttonCallback(int button, int state, int x, int y);
+  static void charDownCallback(unsigned char character, int x, int y);
+  static void charUpCallback(unsigned char character, int x, int y);
+  static void specialDownCallback(int code, int x, int y);
+  static void specialUpCallback(int code, int x, int y);
+  static void reshapeCallback(int width, int height);
+  // freeglut's close notification: closing the window ends the process.
+  static void closeGuardProc();
+
+ private:
+  std::string displayModeText;
+};
+
+// Special keys arrive as their GLUT code with this bit set.
+constexpr int OF_KEY_SPECIAL_BIT = 256;
+
+namespace easel {
+
+// The window module's working state, one per process.
+struct GlutWindowState {
+  int framesDrawn = 0;          // display passes completed
+  int passesSinceReshape = 0;   // display passes since the last reshape or installCallbacks
+  float fpsEstimate = 60.0f;    // frames per second, smoothed 0.9 old + 0.1 new
+  double lastInterval = 0.0;    // seconds between the ends of the last two passes
+  float prevPassSeconds = 0.0f; // clock reading, seconds, at the end of the previous pass
+  bool pacingOn = false;        // the idle tick sleeps to hold the target rate
+  int periodMillis = 0;         // target period, whole milliseconds
+  int tickMillis = 0;           // clock reading, ms, taken by the previous idle tick after its sleep
+  int screenMode = 0;           // OF_SCREEN_*
+  bool modeChangePending = true;// the next display pass carries out screenMode
+  int savedX = -1;              // screen pixels: position before going full-screen
+  int savedY = -1;
+  int windowedWidth = 0;        // pixels: size to restore when leaving full-screen
+  int windowedHeight = 0;
+  int clientWidth = 0;          // drawable size, pixels (set by open and reshape)
+  int clientHeight = 0;
+  bool autoProjection = true;   // the display pass applies the pixel projection
+  int lastButton = 0;           // GLUT button of the most recent press or release
+  bool drawingToFront = false;  // the last pass selected the front buffer (auto-clear off)
+  ofBaseApp* attachedApp = nullptr;  // the application the callbacks serve; not owned
+  unsigned long nativeWindow = 0;    // X window of the GL context
+};
+
+GlutWindowState& glutWindowState();
+
+}  // namespace easel

@@ -1,0 +1,209 @@
+#include "frame/platform.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace easel::platform {
+namespace {
+
+struct ClockSeam {
+  bool fake = false;            // tests drive the clock
+  std::uint32_t fakeMillis = 0; // ms, the fake clock's reading
+  int lastSleep = -1;           // ms, last sleep requested under the fake clock
+  int sleeps = 0;               // sleeps requested under the fake clock
+};
+ClockSeam clockSeam;
+
+int terminalOverride = -1;  // -1 real isatty test, 0 or 1 forced (tests)
+
+bool exitFlag = false;  // an exit is under way; the close notification must not exit again
+
+struct WindowWatch {
+  Display* watcher = nullptr;  // second connection, only for StructureNotify on our window
+  unsigned long window = 0;    // X id of the watched window
+  bool gone = false;           // destroyed, or an X error named it as missing
+  XErrorHandler previous = nullptr;
+};
+WindowWatch watch;
+
+// Runs inside Xlib with its display lock held: it may only note the loss.
+// Calling exit here deadlocks in libX11.
+int noteWindowErrors(Display* display, XErrorEvent* error) {
+  if (watch.window != 0 && error->resourceid == watch.window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    watch.gone = true;
+    return 0;
+  }
+  // A GLX drawable error on our window also arrives with the window id, but
+  // under an extension error code; anything else keeps Xlib's usual handling.
+  if (watch.window != 0 && error->resourceid == watch.window && error->error_code >= 128) {
+    watch.gone = true;
+    return 0;
+  }
+  return watch.previous ? watch.previous(display, error) : 0;
+}
+
+}  // namespace
+
+std::uint32_t nowMillis() {
+  if (clockSeam.fake) return clockSeam.fakeMillis;
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                           static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}
+
+std::uint32_t tickCount() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  // Mixing in the process id keeps two sketches started in the same
+  // millisecond from drawing the same colours.
+  return static_cast<std::uint32_t>(ts.tv_sec) * 1000u +
+         static_cast<std::uint32_t>(ts.tv_nsec / 1000000) +
+         static_cast<std::uint32_t>(getpid()) * 2654435761u;
+}
+
+void sleepMillis(int milliseconds) {
+  if (clockSeam.fake) {
+    clockSeam.lastSleep = milliseconds;
+    ++clockSeam.sleeps;
+    if (milliseconds > 0) clockSeam.fakeMillis += static_cast<std::uint32_t>(milliseconds);
+    return;
+  }
+  if (milliseconds <= 0) return;
+  timespec ts{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+bool hasExtensionToken(const char* list, const char* name) {
+  if (list == nullptr || name == nullptr || *name == '\0') return false;
+  const std::size_t length = std::strlen(name);
+  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
+    const bool startsToken = p == list || p[-1] == ' ';
+    const bool endsToken = p[length] == ' ' || p[length] == '\0';
+    if (startsToken && endsToken) return true;
+  }
+  return false;
+}
+
+SwapControl setSwapInterval(int interval) {
+  Display* display = glXGetCurrentDisplay();
+  const GLXDrawable drawable = glXGetCurrentDrawable();
+  if (display == nullptr || drawable == 0) return SwapControl::Missing;
+  // Only what the server-side string lists may be called: the client string
+  // and a non-null glXGetProcAddressARB promise nothing here.
+  const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+  auto lookUp = [](const char* name) {
+    return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+  };
+  if (hasExtensionToken(extensions, "GLX_EXT_swap_control")) {
+    using Fn = void (*)(Display*, GLXDrawable, int);
+    if (auto fn = reinterpret_cast<Fn>(lookUp("glXSwapIntervalEXT"))) {
+      fn(display, drawable, interval);
+      return SwapControl::Ext;
+    }
+  }
+  if (hasExtensionToken(extensions, "GLX_MESA_swap_control")) {
+    using Fn = int (*)(unsigned int);
+    if (auto fn = reinterpret_cast<Fn>(lookUp("glXSwapIntervalMESA"))) {
+      fn(static_cast<unsigned int>(interval < 0 ? 0 : interval));
+      return SwapControl::Mesa;
+    }
+  }
+  if (hasExtensionToken(extensions, "GLX_SGI_swap_control") && interval > 0) {
+    using Fn = int (*)(int);
+    if (auto fn = reinterpret_cast<Fn>(lookUp("glXSwapIntervalSGI"))) {
+      fn(interval);
+      return SwapControl::Sgi;
+    }
+  }
+  return SwapControl::Missing;
+}
+
+bool stdoutIsTerminal() {
+  if (terminalOverride >= 0) return terminalOverride != 0;
+  return isatty(STDOUT_FILENO) != 0;
+}
+
+void consoleEscape(std::uint16_t attribute, char* out) {
+  // Console words name colours as blue=1, green=2, red=4; ANSI as red=1,
+  // green=2, blue=4.
+  auto ansi = [](unsigned bits) {
+    return ((bits & 4u) ? 1 : 0) | ((bits & 2u) ? 2 : 0) | ((bits & 1u) ? 4 : 0);
+  };
+  const int fg = ansi(attribute & 7u) + ((attribute & 0x08u) ? 90 : 30);
+  const int bg = ansi((attribute >> 4) & 7u) + ((attribute & 0x80u) ? 100 : 40);
+  std::snprintf(out, 32, "\x1b[0;%d;%dm", fg, bg);
+}
+
+void tintConsole(std::uint16_t attribute) {
+  if (!stdoutIsTerminal()) return;
+  char escape[32];
+  consoleEscape(attribute, escape);
+  std::fputs(escape, stdout);
+}
+
+void endProcess() {
+  if (exitFlag) return;
+  exitFlag = true;
+  std::exit(0);
+}
+
+bool exitUnderWay() { return exitFlag; }
+void markExitUnderWay() { exitFlag = true; }
+
+void watchWindow(unsigned long xWindow) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr || xWindow == 0) return;
+  watch.window = xWindow;
+  watch.gone = false;
+  XErrorHandler old = XSetErrorHandler(noteWindowErrors);
+  if (old != noteWindowErrors) watch.previous = old;
+  if (watch.watcher == nullptr) watch.watcher = XOpenDisplay(DisplayString(display));
+  if (watch.watcher != nullptr) {
+    XSelectInput(watch.watcher, static_cast<Window>(xWindow), StructureNotifyMask);
+    XFlush(watch.watcher);
+  }
+}
+
+bool windowGone() {
+  if (watch.gone) return true;
+  if (watch.watcher == nullptr) return false;
+  while (XPending(watch.watcher) > 0) {
+    XEvent event;
+    XNextEvent(watch.watcher, &event);
+    if (event.type == DestroyNotify && event.xdestroywindow.window == watch.window) watch.gone = true;
+  }
+  return watch.gone;
+}
+
+unsigned long watchedWindow() { return watch.window; }
+
+namespace testing {
+void useFakeClock(std::uint32_t startMillis) {
+  clockSeam = ClockSeam{};
+  clockSeam.fake = true;
+  clockSeam.fakeMillis = startMillis;
+}
+void useRealClock() { clockSeam = ClockSeam{}; }
+void setFakeMillis(std::uint32_t millis) { clockSeam.fakeMillis = millis; }
+void advanceFakeMillis(std::uint32_t millis) { clockSeam.fakeMillis += millis; }
+int lastSleepMillis() { return clockSeam.lastSleep; }
+int sleepCount() { return clockSeam.sleeps; }
+void forceTerminal(int isTerminal) { terminalOverride = isTerminal; }
+}  // namespace testing
+
+}  // namespace easel::platform
+
+namespace easel::platform {
+unsigned long currentWindow() { return static_cast<unsigned long>(glXGetCurrentDrawable()); }
+}  // namespace easel::platform

@@ -1,0 +1,80 @@
+#pragma once
+// The one seam between the kit and the operating system: clock, sleep, tick
+// count, swap interval, terminal colours, and the process-ending path that
+// window close and window loss share. Nothing here includes X11 or GLX
+// headers, so any translation unit (GoogleTest included) may include it.
+
+#include <cstdint>
+
+namespace easel::platform {
+
+// Monotonic milliseconds (CLOCK_MONOTONIC), wrapped to unsigned 32 bits.
+std::uint32_t nowMillis();
+
+// A value that changes from run to run; seeds the random generator.
+std::uint32_t tickCount();
+
+// Suspends the calling thread for whole milliseconds; 0 or less returns at once.
+void sleepMillis(int milliseconds);
+
+// Which swap-control mechanism a swap-interval request went through.
+enum class SwapControl { Missing, Ext, Mesa, Sgi };
+
+// Sets the swap interval of the current GLX drawable through the first listed
+// extension of GLX_EXT_swap_control, GLX_MESA_swap_control,
+// GLX_SGI_swap_control. Without a current context or any listed extension it
+// does nothing. SGI cannot express interval 0, so "off" is skipped there.
+SwapControl setSwapInterval(int interval);
+
+// True when `name` appears as a whole space-separated token of `list`.
+bool hasExtensionToken(const char* list, const char* name);
+
+// Standard output is a terminal (colour escapes make sense).
+bool stdoutIsTerminal();
+
+// Writes the ANSI sequence for a console attribute word (bits 0-2 foreground
+// blue, green, red; bit 3 bright; bits 4-6 background; bit 7 bright
+// background) when standard output is a terminal; nothing otherwise.
+void tintConsole(std::uint16_t attribute);
+
+// The ANSI escape for an attribute word, e.g. "\x1b[0;37;40m"; `out` holds at
+// least 32 characters. Pure, so the mapping is testable without a terminal.
+void consoleEscape(std::uint16_t attribute, char* out);
+
+// Ends the process through exit(0) unless an exit is already under way; every
+// path that ends the process on the kit's behalf goes through here, because
+// freeglut's own exit handler calls the close notification again.
+void endProcess();
+bool exitUnderWay();
+// Marks an exit as under way without calling exit (for exits started elsewhere).
+void markExitUnderWay();
+
+// Starts watching an X window for destruction by another client: a second
+// connection with StructureNotify, and an error handler that only notes
+// BadWindow/BadDrawable on that window. Both are read by windowGone().
+void watchWindow(unsigned long xWindow);
+// Polled each idle tick: true once the watched window has been destroyed.
+bool windowGone();
+// The watched X window id, or 0.
+unsigned long watchedWindow();
+
+namespace testing {
+// Replaces the clock with a settable value; sleeps then advance it instead of
+// blocking, and the requested amount is remembered. Tests only.
+void useFakeClock(std::uint32_t startMillis);
+void useRealClock();
+void setFakeMillis(std::uint32_t millis);
+void advanceFakeMillis(std::uint32_t millis);
+// The argument of the last sleepMillis call, or -1 when none since useFakeClock.
+int lastSleepMillis();
+int sleepCount();
+// Overrides the terminal test for tintConsole. -1 restores the real test.
+void forceTerminal(int isTerminal);
+}  // namespace testing
+
+}  // namespace easel::platform
+
+namespace easel::platform {
+// The X window of the current GLX drawable, or 0 without a current context.
+unsigned long currentWindow();
+}  // namespace easel::platform

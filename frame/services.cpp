@@ -1,0 +1,105 @@
+#include "frame/services.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/app_runner.h"
+#include "frame/platform.h"
+
+namespace {
+
+// The first reading is taken during static initialisation, so a program that
+// never restarts the clock measures from load.
+std::uint32_t clockStart = easel::platform::nowMillis();  // ms
+
+int logThreshold = OF_WARNING;
+
+// glibc's rand yields 31 bits; the kit's scalings divide by 32768, so keep the
+// top 15 (the low bits of glibc's generator are the weaker ones).
+float drawFifteenBits() { return static_cast<float>(std::rand() >> 16); }
+
+const char* prefixFor(int level) {
+  switch (level) {
+    case OF_VERBOSE: return "OF_VERBOSE: ";
+    case OF_NOTICE: return "OF_NOTICE: ";
+    case OF_WARNING: return "OF_WARNING: ";
+    case OF_ERROR: return "OF_ERROR: ";
+    case OF_FATAL_ERROR: return "OF_FATAL_ERROR: ";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void ofRestartClock() { clockStart = easel::platform::nowMillis(); }
+
+int ofMillisSinceStart() {
+  return static_cast<int>(static_cast<std::int32_t>(easel::platform::nowMillis() - clockStart));
+}
+
+float ofSecondsSinceStart() {
+  const auto elapsed = static_cast<std::int32_t>(easel::platform::nowMillis() - clockStart);
+  return static_cast<float>(static_cast<double>(elapsed) / 1000.0);
+}
+
+int ofTickMillis() { return static_cast<int>(static_cast<std::int32_t>(easel::platform::nowMillis())); }
+
+void ofReseedRandom() { std::srand(easel::platform::tickCount()); }
+
+void ofSeedRandomWith(int seed) { std::srand(static_cast<unsigned>(seed)); }
+
+float ofRandomRange(float a, float b) {
+  if (a == b) return a;
+  const float low = b < a ? b : a;
+  const float high = b < a ? a : b;
+  const float range = high - low;
+  const float t = drawFifteenBits() * range;
+  return low + t / 32768.0f;
+}
+
+float ofRandomUnit() { return drawFifteenBits() / 32768.0f; }
+
+float ofRandomSigned() { return drawFifteenBits() / 32768.0f * 2.0f - 1.0f; }
+
+float ofRandomX() {
+  const int width = ofWindowWidth();
+  return width == 0 ? 0.0f : ofRandomRange(0.0f, static_cast<float>(width));
+}
+
+float ofRandomY() {
+  const int height = ofWindowHeight();
+  return height == 0 ? 0.0f : ofRandomRange(0.0f, static_cast<float>(height));
+}
+
+void ofSetLogThreshold(int level) { logThreshold = level; }
+int ofGetLogThreshold() { return logThreshold; }
+
+void ofWriteLog(int level, const char* format, ...) {
+  if (level < logThreshold) return;
+  std::printf("%s", prefixFor(level));
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::putchar('\n');
+}
+
+void ofWriteLogText(int level, const std::string& text) {
+  if (level < logThreshold) return;
+  std::printf("%s", prefixFor(level));
+  std::puts(text.c_str());
+}
+
+void ofTintConsole(unsigned short attribute) { easel::platform::tintConsole(attribute); }
+
+void ofUntintConsole() {
+  // A terminal's default colours are its user's, not necessarily grey on
+  // black: resetting restores exactly what attribute 7 means on a console.
+  if (easel::platform::stdoutIsTerminal()) std::fputs("\x1b[0m", stdout);
+}
+
+void ofPauseMillis(int milliseconds) { easel::platform::sleepMillis(milliseconds); }
+
+void ofSetSwapSync(bool on) { easel::platform::setSwapInterval(on ? 1 : 0); }

@@ -1,0 +1,52 @@
+#pragma once
+// The rest of the drawing style: circle segments with their precomputed
+// table, the polygon winding rule, and the style record as a whole.
+
+#include "graphics/drawing_state.h"
+
+constexpr int OF_MAX_CIRCLE_SEGMENTS = 1024;  // capacity of the circle table, in (cos, sin) pairs
+constexpr int OF_MAX_SAVED_STYLES = 32;       // depth of the saved-style history
+
+// Polygon winding rules (the GLU tessellator's).
+enum : int {
+  OF_POLY_WINDING_ODD = 100130,
+  OF_POLY_WINDING_NONZERO = 100131,
+  OF_POLY_WINDING_POSITIVE = 100132,
+  OF_POLY_WINDING_NEGATIVE = 100133,
+  OF_POLY_WINDING_ABS_GEQ_TWO = 100134,
+};
+
+// Segments of circles and ellipses: clamped to at most 1024; 1 or fewer is
+// ignored, and asking for the current count rebuilds nothing.
+void ofSetCircleSegments(int segments);
+// Builds the 22-segment table when no table has been built yet.
+void ofEnsureCircleTable();
+// One of the five OF_POLY_WINDING_* rules; anything else is ignored and
+// logged as " error in ofSetPolyMode" at OF_ERROR.
+void ofSetPolyMode(int rule);
+
+// A copy of the current style.
+ofStyle ofCaptureStyle();
+// Applies every field through its setter: colour channels truncated to
+// integers (a NaN channel counts as 0), segments, line width, anchor, winding
+// rule, fill, smoothing, blending. Values a setter rejects leave the previous ones.
+void ofApplyStyle(const ofStyle& style);
+// Pushes the current style; beyond 32 saved styles the oldest is dropped.
+void ofSaveStyle();
+// Applies and drops the newest saved style; nothing when none is saved.
+void ofRestoreStyle();
+
+namespace easel {
+
+struct StyleRecordsState {
+  int windingRule = OF_POLY_WINDING_ODD;
+  float circleTable[2 * OF_MAX_CIRCLE_SEGMENTS] = {};  // (cos, sin) pairs on the unit circle
+  int circleTableSize = 0;                             // valid pairs
+  bool circleTableReady = false;                       // a table has been built
+  ofStyle savedStyles[OF_MAX_SAVED_STYLES];            // newest first
+  int savedCount = 0;                                  // valid entries of savedStyles
+};
+
+StyleRecordsState& styleRecordsState();
+
+}  // namespace easel

@@ -1,0 +1,19 @@
+// Opens the one real freeglut window this test process gets (GLUT cannot be
+// initialised twice), then runs the tests with its GL context current.
+#include <gtest/gtest.h>
+
+#include "support/gl_window.h"
+
+namespace {
+ofAppGlutWindow* window = nullptr;
+}
+
+ofAppGlutWindow& easel_test::glWindow() { return *window; }
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  static ofAppGlutWindow testWindow;
+  window = &testWindow;
+  ofOpenWindow(window, easel_test::kWindowSize, easel_test::kWindowSize, OF_SCREEN_WINDOW);
+  return RUN_ALL_TESTS();
+}
