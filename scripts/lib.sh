@@ -42,11 +42,16 @@ ensure_packages() {
   fi
   say "easel: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if ! "${sudo[@]}" apt-get update -qq >/dev/null ||
-     ! "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null; then
+  local log
+  log=$(mktemp)
+  if ! "${sudo[@]}" apt-get update -qq >"$log" 2>&1 ||
+     ! "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >>"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    rm -f "$log"
     say "easel: apt-get could not install: ${missing[*]}"
     exit 1
   fi
+  rm -f "$log"
 }
 
 # Configures and builds into $1 (default build/) with further cmake arguments.
