@@ -27,9 +27,11 @@ void ofSetPolyMode(int rule);
 
 // A copy of the current style.
 ofStyle ofCaptureStyle();
-// Applies every field through its setter: colour channels truncated to
-// integers (a NaN channel counts as 0), segments, line width, anchor, winding
+// Applies every field through its setter: colour channels truncated toward
+// zero to integers (127.9 gives 127), segments, line width, anchor, winding
 // rule, fill, smoothing, blending. Values a setter rejects leave the previous ones.
+// Channels outside 0-255 end where the colour clamp puts them, non-finite
+// ones included: NaN and -infinity give 0, +infinity gives 255.
 void ofApplyStyle(const ofStyle& style);
 // Pushes the current style; beyond 32 saved styles the oldest is dropped.
 void ofSaveStyle();
