@@ -67,15 +67,20 @@ class Program:
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.lines = []
         self.err = []
+        self._raw_out = bytearray()  # exactly what was written, for byte-level checks
+        self._raw_err = bytearray()
         self._lock = threading.Lock()
-        self._readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.lines), daemon=True),
-                         threading.Thread(target=self._read, args=(self.proc.stderr, self.err), daemon=True)]
+        self._readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.lines, self._raw_out),
+                                          daemon=True),
+                         threading.Thread(target=self._read, args=(self.proc.stderr, self.err, self._raw_err),
+                                          daemon=True)]
         for r in self._readers:
             r.start()
 
-    def _read(self, stream, sink):
+    def _read(self, stream, sink, raw_sink):
         for raw in iter(stream.readline, b""):
             with self._lock:
+                raw_sink.extend(raw)
                 sink.append(raw.decode(errors="replace").rstrip("\n"))
 
     def output(self):
@@ -86,22 +91,35 @@ class Program:
         with self._lock:
             return list(self.err)
 
-    def wait_for(self, predicate, timeout=DEADLINE, what="condition"):
-        """Polls predicate(lines) until it is true; fails with the output so far."""
+    def stdout_bytes(self):
+        """Standard output as raw bytes; complete once wait_exit has returned."""
+        with self._lock:
+            return bytes(self._raw_out)
+
+    def stderr_bytes(self):
+        with self._lock:
+            return bytes(self._raw_err)
+
+    def wait_for(self, predicate, timeout=DEADLINE, what="condition", stream="stdout"):
+        """Polls predicate(lines) until it is true; fails with the output so far.
+
+        stream="stderr" polls the standard error lines instead."""
+        read = self.stderr if stream == "stderr" else self.output
         end = time.time() + timeout
         while time.time() < end:
-            result = predicate(self.output())
+            result = predicate(read())
             if result:
                 return result
             if self.proc.poll() is not None:
                 time.sleep(0.1)
-                result = predicate(self.output())
+                result = predicate(read())
                 if result:
                     return result
                 raise AssertionError(f"process ended ({self.proc.returncode}) before {what}; output: "
                                      f"{self.output()[-20:]} stderr: {self.stderr()[-10:]}")
             time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for {what}; output: {self.output()[-20:]}")
+        raise AssertionError(f"timed out waiting for {what}; output: {self.output()[-20:]} "
+                             f"stderr: {self.stderr()[-20:]}")
 
     def wait_exit(self, timeout=DEADLINE):
         code = self.proc.wait(timeout=timeout)
@@ -246,3 +264,50 @@ class XvfbTestCase(unittest.TestCase):
         p = Program(name, args, env=base)
         self.programs.append(p)
         return p
+
+
+# ---- The probe application (tests/apps/probe_app.cpp) ------------------------
+# It writes "<n> <entry>" on standard error for every handler call and core
+# event, n counting from 1; anything else on standard error is not its own.
+
+def journal(stderr_lines):
+    """The probe's entries in order, without their numbers. Fails if a number is
+    missing or out of order, which would mean a line was lost or split."""
+    entries = []
+    for line in stderr_lines:
+        number, _, entry = line.partition(" ")
+        if not number.isdigit():
+            continue
+        if int(number) != len(entries) + 1:
+            raise AssertionError(f"journal line {line!r} follows entry {len(entries)}")
+        entries.append(entry)
+    return entries
+
+
+def foreign_lines(stderr_lines):
+    """Standard error lines that are not the probe's journal."""
+    return [line for line in stderr_lines if not line.partition(" ")[0].isdigit()]
+
+
+class ProbeTestCase(XvfbTestCase):
+    """Starts the probe and follows its journal."""
+
+    def start_probe(self, *args):
+        p = self.start("probe_app", *args)
+        entry = p.wait_for(lambda lines: next((e for e in journal(lines) if e.startswith("window ")), None),
+                           what="the probe's window line", stream="stderr")
+        p.window = int(entry.split()[1])
+        return p
+
+    def entries(self, p):
+        return journal(p.stderr())
+
+    def wait_entry(self, p, entry, after=0):
+        """Waits until `entry` appears at index `after` or later; returns its index."""
+        def found(lines):
+            entries = journal(lines)
+            for i in range(after, len(entries)):
+                if entries[i] == entry:
+                    return i + 1  # never 0, so that wait_for sees it as found
+            return None
+        return p.wait_for(found, what=repr(entry), stream="stderr") - 1
