@@ -1,5 +1,6 @@
 #include "frame/services.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +57,12 @@ float ofRandomRange(float a, float b) {
   const float high = b < a ? a : b;
   const float range = high - low;
   const float t = drawFifteenBits() * range;
-  return low + t / 32768.0f;
+  const float result = low + t / 32768.0f;
+  // Rounding the last step lands on high itself when high's float spacing is
+  // coarse next to range / 32768 (say -1000 to -999.5): keep the promise of
+  // staying below it with the nearest float under high.
+  if (result >= high) return std::nextafter(high, low);
+  return result;
 }
 
 float ofRandomUnit() { return drawFifteenBits() / 32768.0f; }
