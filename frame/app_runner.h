@@ -20,11 +20,16 @@ class ofBaseApp {
   virtual void draw() {}
   virtual void exit() {}
 
+  // The new drawable size in pixels; ofWindowWidth and ofWindowHeight already
+  // report it here.
   virtual void onResize(int /*width*/, int /*height*/) {}
   // Key codes: 0-255 for character keys (Escape 27), GLUT special code | 256
   // for special keys (F1 257 ... F12 268, left 356, up 357, right 358, down 359).
   virtual void onKeyDown(int /*key*/) {}
   virtual void onKeyUp(int /*key*/) {}
+  // Mouse handlers get window pixels exactly as GLUT reports them, unclamped
+  // (negative or beyond the window while a button is held). Mouse input that
+  // arrives before the first frame has been drawn is dropped.
   virtual void onMouseMove(int /*x*/, int /*y*/) {}
   // button: the GLUT number of the most recent press or release (0 left, 1 middle, 2 right).
   virtual void onMouseDrag(int /*x*/, int /*y*/, int /*button*/) {}
@@ -48,15 +53,19 @@ enum : int {
 };
 
 // Makes `window` the active window and opens it: width and height in pixels,
-// mode one of OF_SCREEN_*. The window object stays the caller's.
+// mode one of OF_SCREEN_*. The window object stays the caller's and must stay
+// alive while the application runs. A null window leaves no window active.
 void ofOpenWindow(ofAppBaseWindow* window, int width, int height, int screenMode);
 // The same with a GLUT window the frame creates (and never releases).
 void ofOpenOwnWindow(int width, int height, int screenMode);
-// Takes ownership of `app` (may be null), registers the exit handler, seeds the
-// random generator, restarts the clock and runs the window's loop, which for a
-// GLUT window never returns. Without an open window it does nothing.
+// Takes ownership of `app` (may be null), zeroes its mouseX and mouseY,
+// registers the exit handler, seeds the random generator, restarts the clock
+// and runs the window's loop, which for a GLUT window never returns. Without
+// an active window it stops after registering the exit handler.
 void ofStartApp(ofBaseApp* app);
+// The application given to ofStartApp, or null (also once the exit handler has deleted it).
 ofBaseApp* ofGetActiveApp();
+// The window given to ofOpenWindow or made by ofOpenOwnWindow, or null.
 ofAppBaseWindow* ofGetActiveWindow();
 // The exit handler ofStartApp registers with atexit: the application's exit,
 // then exitEvent, then deleting the application. Not for direct calls.
@@ -68,21 +77,28 @@ int ofGetFramesDrawn();      // display passes completed
 float ofGetFpsEstimate();    // smoothed frames per second
 double ofGetLastInterval();  // seconds between the ends of the last two passes
 // Frames per second to pace to; 0 turns pacing off. Pacing sleeps whole
-// milliseconds: 60 gives a 16 ms period.
+// milliseconds: 60 gives a 16 ms period; above 1000 the period is 0 and
+// nothing is slowed; a negative rate never sleeps. Any rate but 0 also
+// restarts the frame-rate estimate at that rate.
 void ofSetTargetRate(int framesPerSecond);
-void ofHidePointer();
-void ofShowPointer();
-void ofPlaceWindowAt(int x, int y);        // screen pixels
-void ofResizeWindowTo(int width, int height);  // pixels; also the size kept for leaving full screen
-int ofWindowLeft();
+void ofHidePointer();  // no cursor over the window
+void ofShowPointer();  // the ordinary arrow again
+// Moves the window, screen pixels; GLUT carries it out a frame or two later.
+void ofPlaceWindowAt(int x, int y);
+// Resizes the window, pixels; a frame or two later. Also the size that leaving
+// full screen restores.
+void ofResizeWindowTo(int width, int height);
+int ofWindowLeft();     // window position on the screen, pixels
 int ofWindowTop();
-int ofDisplayWidth();
+int ofDisplayWidth();   // screen size, pixels
 int ofDisplayHeight();
 int ofWindowWidth();   // drawable width, pixels
 int ofWindowHeight();  // drawable height, pixels
 void ofEnableAutoProjection();   // each frame starts in pixel coordinates (the default)
 void ofDisableAutoProjection();  // the application sets its own matrices
-void ofFlipFullScreen();         // takes effect at the next display pass
+// Full screen and back take effect at the next display pass; both are ignored
+// in game mode, and choosing the current mode does nothing.
+void ofFlipFullScreen();
 void ofChooseFullScreen(bool fullScreen);
-int ofGetScreenMode();
+int ofGetScreenMode();  // OF_SCREEN_*: the mode asked for last, even before it is carried out
 void ofSetCaption(const char* caption);  // window title; null is ignored

@@ -40,6 +40,8 @@ struct ofAudioEventArgs {
   int channels = 0;         // samples per frame
 };
 
+// One event over an argument record: notify(sender, args) calls every
+// listener with the sender (the kit passes null) and the record.
 template <class ArgsT>
 class ofEvent : public Poco::FIFOEvent<ArgsT> {
   using Base = Poco::FIFOEvent<ArgsT>;
@@ -53,6 +55,7 @@ class ofEvent : public Poco::FIFOEvent<ArgsT> {
     Base::operator-=(listener);
     Base::operator+=(listener);
   }
+  // Removing a listener that is not registered does nothing.
   void operator-=(const Delegate& listener) { Base::operator-=(listener); }
 };
 
@@ -66,6 +69,8 @@ template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener, void (ListenerT::*method)(ArgsT&)) {
   event += Poco::delegate(listener, method);
 }
+// Removes a listener added with the same object and method; it is not called
+// again, not even later in a notification under way. Unknown listeners are ignored.
 template <class ArgsT, class ListenerT>
 void ofRemoveListener(ofEvent<ArgsT>& event, ListenerT* listener,
                       void (ListenerT::*method)(const void*, ArgsT&)) {

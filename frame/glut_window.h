@@ -51,26 +51,31 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   // Calls setup and update once, notifies setupEvent and updateEvent, then runs
   // GLUT's main loop, which never returns.
   void runLoop(ofBaseApp* app) override;
-  void hidePointer() override;
-  void showPointer() override;
+  void hidePointer() override;  // no cursor over the window
+  void showPointer() override;  // the left arrow
+  // Screen pixels; GLUT moves the window a frame or two later. Not remembered
+  // for leaving full screen.
   void placeAt(int x, int y) override;
+  // Pixels, a frame or two later; also the size leaving full screen restores.
   void resizeTo(int width, int height) override;
-  int getFramesDrawn() override;
-  float getFpsEstimate() override;
-  double getLastInterval() override;
-  ofPoint getOrigin() override;
-  ofPoint getClientSize() override;
-  ofPoint getDisplaySize() override;
+  int getFramesDrawn() override;     // display passes completed since construction
+  float getFpsEstimate() override;   // frames per second, each pass 0.9 old + 0.1 new
+  double getLastInterval() override; // seconds between the ends of the last two passes
+  ofPoint getOrigin() override;      // window position on the screen, pixels
+  ofPoint getClientSize() override;  // drawable size, pixels, set by open and each reshape
+  ofPoint getDisplaySize() override; // screen size, pixels
   // 0 turns pacing off and keeps the period and estimate; any other rate turns
   // it on with a period of 1000 / rate whole milliseconds (truncated; NaN gives
   // 0, a period beyond the int range saturates) and sets the estimate to rate.
   void setTargetRate(float framesPerSecond) override;
-  void setCaption(const std::string& caption) override;
-  int getScreenMode() override;
+  void setCaption(const std::string& caption) override;  // the window title
+  int getScreenMode() override;  // OF_SCREEN_*, as last asked for
+  // Both are carried out by the next display pass and ignored in game mode;
+  // going full screen saves the position that coming back restores.
   void chooseFullScreen(bool fullScreen) override;
   void flipFullScreen() override;
-  void enableAutoProjection() override;
-  void disableAutoProjection() override;
+  void enableAutoProjection() override;   // each pass sets pixel coordinates before draw
+  void disableAutoProjection() override;  // the application sets its own matrices
 
   // A GLUT display string used instead of the default mode at the next open.
   void setDisplayModeText(const std::string& text);
@@ -80,15 +85,25 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   static void terminateApp();
 
   // The GLUT callbacks, public so that tests can drive them as GLUT would.
+  // Each input callback stores what it carries, calls the application's
+  // handler, then notifies its core event.
+  // One frame: pending screen-mode change, viewport, clear, pixel projection,
+  // draw, drawEvent, swap (or, with auto-clear off, drawing to the front
+  // buffer and a flush), frame count and rate estimate.
   static void displayPass();
+  // Paces to the target rate, then update, updateEvent and a redisplay request.
   static void idleTick();
+  // The mouse callbacks ignore everything until the first pass has been drawn.
   static void hoverCallback(int x, int y);
-  static void dragCallback(int x, int y);
+  static void dragCallback(int x, int y);  // reports the button last pressed or released
   static void buttonCallback(int button, int state, int x, int y);
+  // Character keys arrive as 0-255; Escape (27) then ends the process.
   static void charDownCallback(unsigned char character, int x, int y);
   static void charUpCallback(unsigned char character, int x, int y);
+  // Special keys arrive as their GLUT code | OF_KEY_SPECIAL_BIT.
   static void specialDownCallback(int code, int x, int y);
   static void specialUpCallback(int code, int x, int y);
+  // Records the drawable size before the handler runs.
   static void reshapeCallback(int width, int height);
   // freeglut's close notification: closing the window ends the process.
   static void closeGuardProc();

@@ -46,7 +46,8 @@ enum : int {
 constexpr float OF_SHAPE_FILLED = 1.0f;
 constexpr float OF_SHAPE_OUTLINED = 2.0f;
 
-// Drawing colour from 0-255 channels, each clamped to 0-255; opaque without alpha.
+// Drawing colour from 0-255 channels, each clamped to 0-255; opaque without
+// alpha. Sets OpenGL's current colour and the style's drawColor.
 void ofSetDrawColor(int r, int g, int b);
 void ofSetDrawColor(int r, int g, int b, int a);
 // 0xRRGGBB, opaque; bits 24-31 are ignored.
@@ -56,14 +57,16 @@ void ofSetFilled();    // shapes are filled (never smoothed)
 void ofSetOutlined();  // shapes are outlines
 // OF_ANCHOR_CORNER or OF_ANCHOR_CENTER; any other value is ignored.
 void ofSetRectAnchor(int anchor);
-int ofGetRectAnchor();
+int ofGetRectAnchor();  // OF_ANCHOR_CORNER (the start value) or OF_ANCHOR_CENTER
 
 // Blending with source alpha over one minus source alpha.
 void ofEnableAlphaMix();
 // Blending off; the blend function is left as it is.
 void ofDisableAlphaMix();
 
-// Antialiased outlines (a smoothed outline is blended even with alpha mixing off).
+// Antialiased outlines (a smoothed outline is blended even with alpha mixing
+// off). Filled shapes are never smoothed. No OpenGL call here: the work is
+// done around each outlined shape.
 void ofSmoothOn();
 void ofSmoothOff();
 
@@ -76,6 +79,7 @@ void ofSetBackground(int r, int g, int b);
 // The live background fractions r, g, b, a (0-1).
 const float* ofGetBackgroundRgba();
 // Off: frames are not cleared and drawing accumulates in the visible buffer.
+// Takes effect at the next display pass; on is the start value.
 void ofSetAutoClear(bool on);
 bool ofGetAutoClear();
 
