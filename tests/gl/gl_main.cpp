@@ -2,6 +2,7 @@
 // initialised twice), then runs the tests with its GL context current.
 #include <gtest/gtest.h>
 
+#include "frame/platform.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -18,5 +19,10 @@ int main(int argc, char** argv) {
   static ofAppGlutWindow testWindow;
   window = &testWindow;
   ofOpenWindow(window, easel_test::kWindowSize, easel_test::kWindowSize, OF_SCREEN_WINDOW);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // A test that installed the callbacks also installed the close
+  // notification, which freeglut's own exit handler calls while main returns:
+  // it must not end the process a second time with status 0 over a failure.
+  easel::platform::markExitUnderWay();
+  return status;
 }

@@ -1,0 +1,389 @@
+// The display pass in the real window: timing and the frame-rate estimate,
+// the viewport, screen-mode changes, clearing and presenting, and the order
+// of drawing and drawEvent.
+#include <gtest/gtest.h>
+
+#include <GL/freeglut.h>
+
+#include <array>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/platform.h"
+#include "support/gl_window.h"
+#include "support/recording_app.h"
+#include "support/x11_readback.h"
+
+namespace {
+
+namespace fake = easel::platform::testing;
+
+easel::GlutWindowState& state() { return easel::glutWindowState(); }
+
+class DisplayPass : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ofSetAutoClear(true);
+    fake::useRealClock();
+    ofRestartClock();
+    state().attachedApp = nullptr;
+  }
+};
+
+// installCallbacks also registers the close notification, and freeglut's own
+// exit handler calls it: returning from main would then start a second exit,
+// with status 0, and hide a failed test. Returning is already an exit.
+void installCallbacksKeepingStatus() {
+  easel_test::glWindow().installCallbacks();
+  easel::platform::markExitUnderWay();
+}
+
+// Runs GLUT's event processing (with a redisplay each time, so that the
+// display callback keeps coming) until `done` holds or a deadline passes.
+template <class Done>
+bool pumpUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    glutPostRedisplay();
+    glutMainLoopEvent();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// ---- Timing and the estimate ----------------------------------------------------
+
+class PassTiming : public DisplayPass {
+ protected:
+  void SetUp() override {
+    fake::useFakeClock(70000);
+    ofRestartClock();
+  }
+};
+
+TEST_F(PassTiming, FirstPassMeasuresFromTheClockRestart) {
+  fake::advanceFakeMillis(250);
+  ofAppGlutWindow::displayPass();
+  EXPECT_EQ(ofGetLastInterval(), 0.25);
+  EXPECT_EQ(state().prevPassSeconds, 0.25f);
+  EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 54.4f);  // 0.9 x 60 + 0.1 x 4
+  EXPECT_EQ(ofGetFramesDrawn(), 1);
+}
+
+TEST_F(PassTiming, FromSixtyATwentyMillisecondPassGivesExactlyFiftyNine) {
+  state().fpsEstimate = 60.0f;
+  fake::advanceFakeMillis(20);
+  ofAppGlutWindow::displayPass();
+  EXPECT_EQ(ofGetFpsEstimate(), 59.0f);
+  EXPECT_NEAR(ofGetLastInterval(), 0.02, 1e-9);
+}
+
+TEST_F(PassTiming, LaterPassesMeasureFromThePreviousPass) {
+  fake::advanceFakeMillis(500);
+  ofAppGlutWindow::displayPass();
+  fake::advanceFakeMillis(10);
+  ofAppGlutWindow::displayPass();
+  EXPECT_NEAR(ofGetLastInterval(), 0.01, 1e-6);
+  EXPECT_EQ(state().prevPassSeconds, 0.51f);
+  EXPECT_EQ(ofGetFramesDrawn(), 2);
+}
+
+struct IntervalRow {
+  const char* name;
+  float previous;  // prevPassSeconds before the pass; the pass runs at 1.0 s
+  bool updates;    // the estimate moves
+};
+void PrintTo(const IntervalRow& row, std::ostream* out) { *out << row.name; }
+
+class ShortIntervals : public PassTiming, public ::testing::WithParamInterface<IntervalRow> {};
+
+TEST_P(ShortIntervals, LeaveTheEstimateButAlwaysRecordTheInterval) {
+  const IntervalRow row = GetParam();
+  fake::advanceFakeMillis(1000);
+  state().fpsEstimate = 60.0f;
+  state().prevPassSeconds = row.previous;
+
+  ofAppGlutWindow::displayPass();
+
+  const double interval = 1.0 - static_cast<double>(row.previous);
+  EXPECT_EQ(ofGetLastInterval(), interval);
+  EXPECT_EQ(state().prevPassSeconds, 1.0f);
+  if (row.updates) {
+    EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 0.9f * 60.0f + 0.1f * static_cast<float>(1.0 / interval));
+  } else {
+    EXPECT_EQ(ofGetFpsEstimate(), 60.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, ShortIntervals,
+    ::testing::Values(IntervalRow{"zero", 1.0f, false},
+                      IntervalRow{"belowLimit", 1.0f - 1.0f / 131072.0f, false},  // 7.6 microseconds
+                      IntervalRow{"aboveLimit", 1.0f - 1.0f / 65536.0f, true},    // 15.3 microseconds
+                      IntervalRow{"negative", 1.5f, false}),
+    [](const ::testing::TestParamInfo<IntervalRow>& info) { return std::string(info.param.name); });
+
+// ---- Viewport --------------------------------------------------------------------
+
+struct ViewportRow {
+  const char* name;
+  int width, height;  // as the window reports them
+  int viewWidth, viewHeight;
+};
+void PrintTo(const ViewportRow& row, std::ostream* out) { *out << row.name; }
+
+class Viewport : public DisplayPass, public ::testing::WithParamInterface<ViewportRow> {
+ protected:
+  void TearDown() override {
+    state().clientWidth = easel_test::kWindowSize;
+    state().clientHeight = easel_test::kWindowSize;
+    DisplayPass::TearDown();
+  }
+};
+
+TEST_P(Viewport, HeightIsRaisedToOneWidthIsNot) {
+  const ViewportRow row = GetParam();
+  state().clientWidth = row.width;
+  state().clientHeight = row.height;
+  glViewport(7, 7, 7, 7);
+
+  ofAppGlutWindow::displayPass();
+
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], 0);
+  EXPECT_EQ(viewport[1], 0);
+  EXPECT_EQ(viewport[2], row.viewWidth);
+  EXPECT_EQ(viewport[3], row.viewHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Viewport,
+                         ::testing::Values(ViewportRow{"full", 500, 500, 500, 500},
+                                           ViewportRow{"zeroHeight", 300, 0, 300, 1},
+                                           ViewportRow{"negativeHeight", 320, -4, 320, 1},
+                                           ViewportRow{"zeroWidth", 0, 200, 0, 200},
+                                           ViewportRow{"empty", 0, 0, 0, 1}),
+                         [](const ::testing::TestParamInfo<ViewportRow>& info) { return std::string(info.param.name); });
+
+// ---- Screen modes carried out -----------------------------------------------------
+
+TEST_F(DisplayPass, FullScreenAndBackRestoresWindowedSizeAndPosition) {
+  ofAppGlutWindow& window = easel_test::glWindow();
+  installCallbacksKeepingStatus();
+  window.resizeTo(320, 240);
+  window.placeAt(100, 80);
+  ASSERT_TRUE(pumpUntil([] {
+    return state().clientWidth == 320 && state().clientHeight == 240 && glutGet(GLUT_WINDOW_X) == 100 &&
+           glutGet(GLUT_WINDOW_Y) == 80;
+  }));
+
+  window.chooseFullScreen(true);
+  const int screenWidth = glutGet(GLUT_SCREEN_WIDTH);
+  const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  ASSERT_TRUE(pumpUntil([&] {
+    return glutGet(GLUT_FULL_SCREEN) == 1 && state().clientWidth == screenWidth &&
+           state().clientHeight == screenHeight;
+  }));
+  EXPECT_EQ(ofWindowWidth(), screenWidth);
+  EXPECT_EQ(ofWindowHeight(), screenHeight);
+  EXPECT_EQ(state().savedX, 100);
+  EXPECT_EQ(state().savedY, 80);
+  EXPECT_FALSE(state().modeChangePending);
+
+  window.chooseFullScreen(false);
+  ASSERT_TRUE(pumpUntil([] {
+    return glutGet(GLUT_FULL_SCREEN) == 0 && state().clientWidth == 320 && state().clientHeight == 240 &&
+           glutGet(GLUT_WINDOW_X) == 100 && glutGet(GLUT_WINDOW_Y) == 80;
+  })) << "size " << state().clientWidth << "x" << state().clientHeight << " at " << glutGet(GLUT_WINDOW_X) << ","
+      << glutGet(GLUT_WINDOW_Y);
+  EXPECT_FALSE(state().modeChangePending);
+}
+
+void drawNothing() {}
+
+TEST_F(DisplayPass, FirstWindowedPassRestoresCreatedSizeWithoutMoving) {
+  installCallbacksKeepingStatus();
+  glutDisplayFunc(drawNothing);  // only the direct call below counts as a pass
+  glutReshapeWindow(320, 240);
+  ASSERT_TRUE(pumpUntil([] { return state().clientWidth == 320 && state().clientHeight == 240; }));
+  const int x = glutGet(GLUT_WINDOW_X);
+  const int y = glutGet(GLUT_WINDOW_Y);
+  state().savedX = 300;  // a move would be visible
+  state().savedY = 200;
+  ASSERT_EQ(state().framesDrawn, 0);
+  ASSERT_TRUE(state().modeChangePending);
+
+  ofAppGlutWindow::displayPass();
+  EXPECT_FALSE(state().modeChangePending);
+
+  ASSERT_TRUE(pumpUntil([] { return state().clientWidth == 500 && state().clientHeight == 500; }));
+  // GLUT carries out a move and a reshape requested together in one go.
+  EXPECT_EQ(glutGet(GLUT_WINDOW_X), x);
+  EXPECT_EQ(glutGet(GLUT_WINDOW_Y), y);
+}
+
+TEST_F(DisplayPass, GameModeLeavesTheChangePending) {
+  state().screenMode = OF_SCREEN_GAME;
+  state().modeChangePending = true;
+  ofAppGlutWindow::displayPass();
+  EXPECT_TRUE(state().modeChangePending);
+  EXPECT_EQ(state().savedX, -1);
+  EXPECT_EQ(ofGetFramesDrawn(), 1);
+}
+
+// ---- Clearing and presenting, read from the X server ------------------------------
+
+constexpr std::array<int, 3> kBackground{10, 20, 30};
+constexpr int kSquares = 12;
+constexpr int kSquareTop = 40;
+
+std::array<int, 3> colourOfPass(int pass) { return {30 + 18 * pass, 230 - 15 * pass, 60 + 14 * pass}; }
+int squareLeft(int pass) { return 20 + 30 * pass; }
+
+// Paints one 10x10 square per pass, each pass in its own place and colour.
+class SquarePainter : public ofBaseApp {
+ public:
+  void draw() override {
+    const std::array<int, 3> c = colourOfPass(passes);
+    ofSetDrawColor(c[0], c[1], c[2]);
+    ofDrawRect(static_cast<float>(squareLeft(passes)), static_cast<float>(kSquareTop), 10.0f, 10.0f);
+    ++passes;
+  }
+  int passes = 0;
+};
+
+class Presenting : public DisplayPass {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(easel_test::prepareWindowForReading());
+    ofDisableAlphaMix();
+    ofSetFilled();
+    ofSetRectAnchor(OF_ANCHOR_CORNER);
+    ofSetBackground(kBackground[0], kBackground[1], kBackground[2]);
+    // A back buffer no pass should ever show.
+    glDrawBuffer(GL_BACK);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    state().attachedApp = &painter;
+  }
+
+  // Runs one pass, then checks which squares the server shows.
+  void passShowing(const std::vector<int>& shown, bool finishGl) {
+    const int pass = painter.passes;
+    SCOPED_TRACE(testing::Message() << "pass " << pass << (finishGl ? "" : " unfinished"));
+    ofAppGlutWindow::displayPass();
+    const easel_test::ShownImage image =
+        easel_test::readShownWindow(1, kSquareTop - 5, squareLeft(kSquares), 20, finishGl);
+    ASSERT_FALSE(image.rgb.empty());
+    for (int j = 0; j < kSquares; ++j) {
+      bool expected = false;
+      for (int s : shown) expected = expected || s == j;
+      SCOPED_TRACE(testing::Message() << "square " << j);
+      EXPECT_EQ(image.at(squareLeft(j) + 5, kSquareTop + 5), expected ? colourOfPass(j) : kBackground);
+    }
+    // Between squares: the background, never the back buffer.
+    EXPECT_EQ(image.at(squareLeft(0) - 5, kSquareTop + 5), kBackground);
+  }
+
+  GLint drawBuffer() const {
+    GLint buffer = 0;
+    glGetIntegerv(GL_DRAW_BUFFER, &buffer);
+    return buffer;
+  }
+
+  SquarePainter painter;
+};
+
+TEST_F(Presenting, WithoutAutoClearTheFirstThreeFramesClearBeforeDrawing) {
+  ofSetAutoClear(false);
+  state().passesSinceReshape = 3;  // keep the clear after drawing out of this picture
+  passShowing({0}, false);
+  EXPECT_EQ(drawBuffer(), GL_FRONT);
+  passShowing({1}, false);
+  passShowing({2}, false);
+  // From the fourth frame on drawing accumulates, and each pass flushes it.
+  passShowing({2, 3}, false);
+  passShowing({2, 3, 4}, false);
+  EXPECT_EQ(drawBuffer(), GL_FRONT);
+}
+
+TEST_F(Presenting, WithoutAutoClearThreePassesAfterInstallOrReshapeClearAfterDrawing) {
+  ofSetAutoClear(false);
+  state().passesSinceReshape = 9;
+  installCallbacksKeepingStatus();
+  passShowing({}, true);
+  passShowing({}, true);
+  passShowing({}, true);
+  passShowing({3}, false);
+  passShowing({3, 4}, false);
+
+  ofAppGlutWindow::reshapeCallback(easel_test::kWindowSize, easel_test::kWindowSize);
+  passShowing({}, true);
+  passShowing({}, true);
+  passShowing({}, true);
+  passShowing({8}, false);
+  passShowing({8, 9}, false);
+}
+
+TEST_F(Presenting, WithAutoClearEveryPassClearsDrawsAndSwaps) {
+  for (int pass = 0; pass < 6; ++pass) {
+    passShowing({pass}, false);
+    EXPECT_EQ(drawBuffer(), GL_BACK);
+  }
+}
+
+TEST_F(Presenting, AutoClearBackOnDrawsToTheBackBufferAgain) {
+  ofSetAutoClear(false);
+  for (int pass = 0; pass < 4; ++pass) ofAppGlutWindow::displayPass();
+  ASSERT_EQ(drawBuffer(), GL_FRONT);
+
+  ofSetAutoClear(true);
+  passShowing({4}, false);
+  EXPECT_EQ(drawBuffer(), GL_BACK);
+  passShowing({5}, false);
+}
+
+// ---- Order of drawing and drawEvent -------------------------------------------------
+
+TEST_F(DisplayPass, DrawEventFollowsTheApplicationsDraw) {
+  easel_test::Journal journal;
+  easel_test::RecordingApp app(journal);
+  easel_test::EventRecorder recorder(journal);
+  state().attachedApp = &app;
+  ofAppGlutWindow::displayPass();
+  state().attachedApp = nullptr;
+  ofAppGlutWindow::displayPass();
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"draw", "drawEvent", "drawEvent"}));
+  EXPECT_EQ(ofGetFramesDrawn(), 2);
+}
+
+// Records the modelview matrix the application draws under.
+class MatrixReader : public ofBaseApp {
+ public:
+  void draw() override { glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data()); }
+  std::array<float, 16> modelview{};
+};
+
+TEST_F(DisplayPass, PixelProjectionOnlyWhileAutoProjectionIsOn) {
+  MatrixReader app;
+  state().attachedApp = &app;
+  const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  ofAppGlutWindow::displayPass();
+  EXPECT_NE(app.modelview, identity);
+  EXPECT_FLOAT_EQ(app.modelview[5], -1.0f);  // y flipped: pixel rows grow downward
+
+  ofDisableAutoProjection();
+  glLoadIdentity();
+  ofAppGlutWindow::displayPass();
+  EXPECT_EQ(app.modelview, identity);
+  ofEnableAutoProjection();
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// The window's state record outside the display pass: target rates, the
+// screen-mode requests, what constructing a window resets, and the idle tick's
+// pacing against a stepped clock.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "frame/platform.h"
+#include "support/gl_window.h"
+#include "support/recording_app.h"
+
+namespace {
+
+namespace fake = easel::platform::testing;
+
+easel::GlutWindowState& state() { return easel::glutWindowState(); }
+
+// ---- Target rate -------------------------------------------------------------
+
+struct RateRow {
+  const char* name;
+  float rate;
+  int period;  // expected periodMillis; the estimate always becomes the rate
+};
+void PrintTo(const RateRow& row, std::ostream* out) { *out << row.name; }
+
+class TargetRate : public ::testing::TestWithParam<RateRow> {};
+
+TEST_P(TargetRate, SetsPacingPeriodAndEstimate) {
+  const RateRow row = GetParam();
+  // Leftovers a rate must overwrite.
+  state().pacingOn = false;
+  state().periodMillis = 777;
+  state().fpsEstimate = 12.5f;
+
+  easel_test::glWindow().setTargetRate(row.rate);
+
+  EXPECT_TRUE(state().pacingOn);
+  EXPECT_EQ(state().periodMillis, row.period);
+  if (std::isnan(row.rate)) {
+    EXPECT_TRUE(std::isnan(easel_test::glWindow().getFpsEstimate()));
+  } else {
+    EXPECT_EQ(easel_test::glWindow().getFpsEstimate(), row.rate);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, TargetRate,
+    ::testing::Values(RateRow{"r60", 60.0f, 16}, RateRow{"r30", 30.0f, 33},
+                      RateRow{"r24", 24.0f, 41}, RateRow{"r125", 125.0f, 8},
+                      RateRow{"r1000", 1000.0f, 1}, RateRow{"r7", 7.0f, 142},
+                      RateRow{"r2000", 2000.0f, 0}, RateRow{"negative60", -60.0f, -16},
+                      RateRow{"nan", std::numeric_limits<float>::quiet_NaN(), 0},
+                      RateRow{"tiny", 1e-9f, INT_MAX}, RateRow{"tinyNegative", -1e-9f, INT_MIN},
+                      RateRow{"infinite", std::numeric_limits<float>::infinity(), 0}),
+    [](const ::testing::TestParamInfo<RateRow>& info) { return std::string(info.param.name); });
+
+TEST(TargetRateZero, TurnsPacingOffAndKeepsPeriodAndEstimate) {
+  easel_test::glWindow().setTargetRate(60.0f);
+  state().fpsEstimate = 47.25f;  // as if passes had moved the estimate since
+
+  easel_test::glWindow().setTargetRate(0.0f);
+
+  EXPECT_FALSE(state().pacingOn);
+  EXPECT_EQ(state().periodMillis, 16);
+  EXPECT_EQ(state().fpsEstimate, 47.25f);
+}
+
+TEST(TargetRateForwarding, IntegerRateReachesTheWindow) {
+  ofSetTargetRate(30);
+  EXPECT_TRUE(state().pacingOn);
+  EXPECT_EQ(state().periodMillis, 33);
+  EXPECT_EQ(ofGetFpsEstimate(), 30.0f);
+  ofSetTargetRate(0);
+  EXPECT_FALSE(state().pacingOn);
+}
+
+// ---- Screen-mode requests ------------------------------------------------------
+
+enum class Request { FullOn, FullOff, Flip };
+
+struct ModeRow {
+  const char* name;
+  int start;
+  Request request;
+  int mode;      // screenMode afterwards
+  bool pending;  // modeChangePending afterwards (it starts cleared)
+};
+void PrintTo(const ModeRow& row, std::ostream* out) { *out << row.name; }
+
+class ScreenModeRequest : public ::testing::TestWithParam<ModeRow> {};
+
+TEST_P(ScreenModeRequest, MovesTheMachine) {
+  const ModeRow row = GetParam();
+  state().screenMode = row.start;
+  state().modeChangePending = false;
+  ofAppGlutWindow& window = easel_test::glWindow();
+
+  switch (row.request) {
+    case Request::FullOn: window.chooseFullScreen(true); break;
+    case Request::FullOff: window.chooseFullScreen(false); break;
+    case Request::Flip: window.flipFullScreen(); break;
+  }
+
+  EXPECT_EQ(window.getScreenMode(), row.mode);
+  EXPECT_EQ(state().modeChangePending, row.pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, ScreenModeRequest,
+    ::testing::Values(ModeRow{"windowFullOn", OF_SCREEN_WINDOW, Request::FullOn, OF_SCREEN_FULL, true},
+                      ModeRow{"windowFlip", OF_SCREEN_WINDOW, Request::Flip, OF_SCREEN_FULL, true},
+                      ModeRow{"windowFullOff", OF_SCREEN_WINDOW, Request::FullOff, OF_SCREEN_WINDOW, false},
+                      ModeRow{"fullFullOff", OF_SCREEN_FULL, Request::FullOff, OF_SCREEN_WINDOW, true},
+                      ModeRow{"fullFlip", OF_SCREEN_FULL, Request::Flip, OF_SCREEN_WINDOW, true},
+                      ModeRow{"fullFullOn", OF_SCREEN_FULL, Request::FullOn, OF_SCREEN_FULL, false},
+                      ModeRow{"gameFullOn", OF_SCREEN_GAME, Request::FullOn, OF_SCREEN_GAME, false},
+                      ModeRow{"gameFullOff", OF_SCREEN_GAME, Request::FullOff, OF_SCREEN_GAME, false},
+                      ModeRow{"gameFlip", OF_SCREEN_GAME, Request::Flip, OF_SCREEN_GAME, false},
+                      ModeRow{"otherFlip", 7, Request::Flip, OF_SCREEN_WINDOW, true},
+                      ModeRow{"otherFullOff", 7, Request::FullOff, OF_SCREEN_WINDOW, true},
+                      ModeRow{"otherFullOn", 7, Request::FullOn, OF_SCREEN_FULL, true}),
+    [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
+
+TEST(ScreenModeRequestGame, LeavesAPendingChangePending) {
+  state().screenMode = OF_SCREEN_GAME;
+  state().modeChangePending = true;
+  ofFlipFullScreen();
+  ofChooseFullScreen(false);
+  EXPECT_EQ(ofGetScreenMode(), OF_SCREEN_GAME);
+  EXPECT_TRUE(state().modeChangePending);
+}
+
+// ---- Construction ----------------------------------------------------------------
+
+TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
+  easel_test::Journal journal;
+  easel_test::RecordingApp app(journal);
+  easel::GlutWindowState& s = state();
+  s.framesDrawn = 41;
+  s.passesSinceReshape = 9;
+  s.fpsEstimate = 33.0f;
+  s.lastInterval = 0.25;
+  s.prevPassSeconds = 12.5f;
+  s.pacingOn = true;
+  s.periodMillis = 33;
+  s.tickMillis = 9000;
+  s.screenMode = OF_SCREEN_FULL;
+  s.modeChangePending = false;
+  s.savedX = 120;
+  s.savedY = 80;
+  s.windowedWidth = 320;
+  s.windowedHeight = 240;
+  s.clientWidth = 640;
+  s.clientHeight = 480;
+  s.autoProjection = false;
+  s.lastButton = 2;
+  s.attachedApp = &app;
+
+  const ofAppGlutWindow second;
+
+  EXPECT_EQ(s.framesDrawn, 0);
+  EXPECT_EQ(s.passesSinceReshape, 0);
+  EXPECT_EQ(s.fpsEstimate, 60.0f);
+  EXPECT_EQ(s.lastInterval, 0.0);
+  EXPECT_EQ(s.prevPassSeconds, 0.0f);
+  EXPECT_FALSE(s.pacingOn);
+  EXPECT_EQ(s.periodMillis, 0);
+  EXPECT_EQ(s.tickMillis, 0);
+  EXPECT_EQ(s.screenMode, OF_SCREEN_WINDOW);
+  EXPECT_TRUE(s.modeChangePending);
+  EXPECT_EQ(s.savedX, -1);
+  EXPECT_EQ(s.savedY, -1);
+  EXPECT_EQ(s.windowedWidth, 0);
+  EXPECT_EQ(s.windowedHeight, 0);
+  EXPECT_TRUE(s.autoProjection);
+  EXPECT_EQ(s.lastButton, 0);
+  EXPECT_TRUE(second.getDisplayModeText().empty());
+  // The size of the one real window and the attached application survive.
+  EXPECT_EQ(s.clientWidth, 640);
+  EXPECT_EQ(s.clientHeight, 480);
+  EXPECT_EQ(s.attachedApp, &app);
+  s.attachedApp = nullptr;
+}
+
+// ---- Idle tick pacing ----------------------------------------------------------
+
+// A stepped clock: sleeps advance it and are recorded instead of blocking.
+class IdlePacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::useFakeClock(100000);
+    ofRestartClock();
+  }
+  void TearDown() override {
+    fake::useRealClock();
+    ofRestartClock();
+  }
+};
+
+TEST_F(IdlePacing, NoSleepBeforeTheFirstPassCompletes) {
+  easel_test::glWindow().setTargetRate(60.0f);
+  state().tickMillis = 0;
+  fake::advanceFakeMillis(5);  // a paced tick would wait 11 ms here
+
+  ofAppGlutWindow::idleTick();
+  EXPECT_EQ(fake::sleepCount(), 0);
+  EXPECT_EQ(state().tickMillis, 5);
+
+  ofAppGlutWindow::displayPass();
+  ofAppGlutWindow::idleTick();
+  EXPECT_EQ(fake::sleepCount(), 1);
+  EXPECT_EQ(fake::lastSleepMillis(), 16);
+}
+
+struct TickRow {
+  const char* name;
+  int elapsed;  // ms since the previous tick's reading
+  int sleep;    // expected sleep, or -1 for none
+};
+void PrintTo(const TickRow& row, std::ostream* out) { *out << row.name; }
+
+class IdlePacingTable : public IdlePacing, public ::testing::WithParamInterface<TickRow> {};
+
+TEST_P(IdlePacingTable, SleepsTheRestOfThePeriodAndReadsTheClockAfter) {
+  const TickRow row = GetParam();
+  easel_test::glWindow().setTargetRate(60.0f);
+  state().framesDrawn = 1;
+  fake::setFakeMillis(100000 + 2000);
+  state().tickMillis = 2000;
+  fake::advanceFakeMillis(static_cast<unsigned>(row.elapsed));
+
+  ofAppGlutWindow::idleTick();
+
+  if (row.sleep < 0) {
+    EXPECT_EQ(fake::sleepCount(), 0);
+    EXPECT_EQ(state().tickMillis, 2000 + row.elapsed);
+  } else {
+    EXPECT_EQ(fake::sleepCount(), 1);
+    EXPECT_EQ(fake::lastSleepMillis(), row.sleep);
+    // Read after the sleep: the next period starts when this update starts.
+    EXPECT_EQ(state().tickMillis, 2000 + row.elapsed + row.sleep);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, IdlePacingTable,
+                         ::testing::Values(TickRow{"immediate", 0, 16}, TickRow{"fiveIn", 5, 11},
+                                           TickRow{"onTime", 16, 0}, TickRow{"oneLate", 17, -1},
+                                           TickRow{"veryLate", 250, -1}),
+                         [](const ::testing::TestParamInfo<TickRow>& info) { return std::string(info.param.name); });
+
+TEST_F(IdlePacing, LatenessIsNotCarriedOver) {
+  easel_test::glWindow().setTargetRate(60.0f);
+  state().framesDrawn = 1;
+  state().tickMillis = 0;
+  fake::setFakeMillis(100000 + 40);  // 24 ms late
+  ofAppGlutWindow::idleTick();
+  EXPECT_EQ(fake::sleepCount(), 0);
+
+  fake::advanceFakeMillis(4);
+  ofAppGlutWindow::idleTick();
+  EXPECT_EQ(fake::lastSleepMillis(), 12);
+  EXPECT_EQ(state().tickMillis, 56);
+}
+
+TEST_F(IdlePacing, NegativePeriodNeverSleeps) {
+  easel_test::glWindow().setTargetRate(-60.0f);
+  state().framesDrawn = 1;
+  state().tickMillis = 0;
+  for (int elapsed : {0, 1, 16}) {
+    SCOPED_TRACE(elapsed);
+    fake::setFakeMillis(100000 + static_cast<unsigned>(elapsed));
+    state().tickMillis = 0;
+    ofAppGlutWindow::idleTick();
+    EXPECT_EQ(fake::sleepCount(), 0);
+  }
+}
+
+TEST_F(IdlePacing, PacingOffNeverSleeps) {
+  easel_test::glWindow().setTargetRate(60.0f);
+  easel_test::glWindow().setTargetRate(0.0f);
+  state().framesDrawn = 1;
+  state().tickMillis = 0;
+  ofAppGlutWindow::idleTick();
+  EXPECT_EQ(fake::sleepCount(), 0);
+}
+
+// Journals the clock reading its update sees.
+class ClockReadingApp : public easel_test::RecordingApp {
+ public:
+  using RecordingApp::RecordingApp;
+  void update() override {
+    RecordingApp::update();
+    updateMillis = ofMillisSinceStart();
+  }
+  int updateMillis = -1;
+};
+
+TEST_F(IdlePacing, UpdatesTheAppThenNotifiesAfterTheSleep) {
+  easel_test::Journal journal;
+  ClockReadingApp app(journal);
+  easel_test::EventRecorder recorder(journal);
+  state().attachedApp = &app;
+  easel_test::glWindow().setTargetRate(60.0f);
+  state().framesDrawn = 1;
+  state().tickMillis = 0;
+
+  ofAppGlutWindow::idleTick();
+  EXPECT_EQ(app.updateMillis, 16);
+  state().attachedApp = nullptr;
+  ofAppGlutWindow::idleTick();
+
+  // Without an application the tick still notifies.
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"update", "updateEvent", "updateEvent"}));
+  EXPECT_EQ(fake::sleepCount(), 2);
+}
+
+}  // namespace
