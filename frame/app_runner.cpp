@@ -4,6 +4,7 @@
 
 #include "frame/events.h"
 #include "frame/glut_window.h"
+#include "frame/platform.h"
 #include "frame/services.h"
 
 namespace {
@@ -47,6 +48,10 @@ void ofOnExit() {
   // No GL or GLUT calls here: this runs from exit processing, and the window
   // may already be going away.
   static ofEventArgs args;
+  // Whoever called exit (Xlib on a lost server, the application itself),
+  // freeglut's teardown calls the close notification after us: it must not
+  // start a second exit, which would replace the status with 0.
+  easel::platform::markExitUnderWay();
   if (ofActiveApp != nullptr) ofActiveApp->exit();
   ofCoreEvents.exitEvent.notify(nullptr, args);
   if (ofActiveApp != nullptr) {

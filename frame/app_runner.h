@@ -84,9 +84,10 @@ void ofSetTargetRate(int framesPerSecond);
 void ofHidePointer();  // no cursor over the window
 void ofShowPointer();  // the ordinary arrow again
 // Moves the window, screen pixels; GLUT carries it out a frame or two later.
+// Coordinates beyond -32768..32767 are clamped to that range.
 void ofPlaceWindowAt(int x, int y);
 // Resizes the window, pixels; a frame or two later. Also the size that leaving
-// full screen restores.
+// full screen restores. Each side is clamped to 1..the largest GL viewport side.
 void ofResizeWindowTo(int width, int height);
 int ofWindowLeft();     // window position on the screen, pixels
 int ofWindowTop();

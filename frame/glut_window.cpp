@@ -21,6 +21,22 @@ easel::GlutWindowState state;
 char programName[] = "easel";
 char* glutArgv[] = {programName, nullptr};
 
+// X carries window positions in 16 signed bits; beyond them a move wraps.
+constexpr int kXCoordinateMin = -32768;
+constexpr int kXCoordinateMax = 32767;
+
+int clampTo(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+// The longest side a window may have along one axis: X rejects a drawable
+// wider than its coordinates reach, and GL draws no further than its largest
+// viewport (a bigger window only costs buffers nobody can fill).
+int longestSide(int axis) {
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+  const int side = dims[axis];
+  return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
+}
+
 // Saturating conversion for periods: 1000 / rate may be NaN or beyond int.
 int periodFromQuotient(double quotient) {
   if (std::isnan(quotient)) return 0;
@@ -62,6 +78,7 @@ ofAppGlutWindow::ofAppGlutWindow() {
 }
 
 void ofAppGlutWindow::open(int width, int height, int screenMode) {
+  easel::platform::requireDisplay();
   int argc = 1;
   glutInit(&argc, glutArgv);
 
@@ -133,9 +150,15 @@ void ofAppGlutWindow::runLoop(ofBaseApp* app) {
 
 void ofAppGlutWindow::hidePointer() { glutSetCursor(GLUT_CURSOR_NONE); }
 void ofAppGlutWindow::showPointer() { glutSetCursor(GLUT_CURSOR_LEFT_ARROW); }
-void ofAppGlutWindow::placeAt(int x, int y) { glutPositionWindow(x, y); }
+void ofAppGlutWindow::placeAt(int x, int y) {
+  glutPositionWindow(clampTo(x, kXCoordinateMin, kXCoordinateMax), clampTo(y, kXCoordinateMin, kXCoordinateMax));
+}
 
 void ofAppGlutWindow::resizeTo(int width, int height) {
+  // X refuses a side of 0 with an error that ends the process, and freeglut
+  // passes a negative side on as a huge unsigned one.
+  width = clampTo(width, 1, longestSide(0));
+  height = clampTo(height, 1, longestSide(1));
   glutReshapeWindow(width, height);
   state.windowedWidth = width;
   state.windowedHeight = height;

@@ -45,6 +45,8 @@ class ofAppGlutWindow : public ofAppBaseWindow {
 
   // Initialises GLUT and creates a double-buffered RGBA window with alpha and
   // depth and an empty title, or enters game mode for OF_SCREEN_GAME.
+  // Without a display, or with one that does not answer, the process ends
+  // first with status 1 and one line on standard error naming the display.
   void open(int width, int height, int screenMode) override;
   // Registers the GLUT callbacks, the close notification and the window watch.
   void installCallbacks() override;
@@ -54,9 +56,12 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   void hidePointer() override;  // no cursor over the window
   void showPointer() override;  // the left arrow
   // Screen pixels; GLUT moves the window a frame or two later. Not remembered
-  // for leaving full screen.
+  // for leaving full screen. Each coordinate is clamped to -32768..32767, the
+  // range X carries, instead of wrapping around.
   void placeAt(int x, int y) override;
   // Pixels, a frame or two later; also the size leaving full screen restores.
+  // Each side is clamped to 1..the largest GL viewport side (at most 32767):
+  // X ends the process on a side of 0, and a larger window cannot be drawn.
   void resizeTo(int width, int height) override;
   int getFramesDrawn() override;     // display passes completed since construction
   float getFpsEstimate() override;   // frames per second, each pass 0.9 old + 0.1 new

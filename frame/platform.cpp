@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,19 @@ int noteWindowErrors(Display* display, XErrorEvent* error) {
     return 0;
   }
   return watch.previous ? watch.previous(display, error) : 0;
+}
+
+constexpr unsigned kAnswerSeconds = 5;  // a live server answers a connection in milliseconds
+const char* probedDisplay = "";         // DISPLAY as requireDisplay found it
+
+// SIGALRM while XOpenDisplay waits for the server: only async-signal-safe calls.
+void noAnswer(int) {
+  const char* parts[] = {"easel: the X display \"", probedDisplay, "\" does not answer\n"};
+  for (const char* part : parts) {
+    ssize_t ignored = write(STDERR_FILENO, part, std::strlen(part));
+    (void)ignored;
+  }
+  _exit(1);
 }
 
 }  // namespace
@@ -160,6 +174,32 @@ void endProcess() {
 
 bool exitUnderWay() { return exitFlag; }
 void markExitUnderWay() { exitFlag = true; }
+
+void requireDisplay() {
+  if (watch.watcher != nullptr) return;
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
+    markExitUnderWay();
+    std::exit(1);
+  }
+  probedDisplay = name;
+  struct sigaction onAlarm{}, previous{};
+  onAlarm.sa_handler = noAnswer;
+  sigemptyset(&onAlarm.sa_mask);
+  sigaction(SIGALRM, &onAlarm, &previous);
+  const unsigned pending = alarm(kAnswerSeconds);
+  Display* display = XOpenDisplay(name);
+  alarm(0);
+  sigaction(SIGALRM, &previous, nullptr);
+  if (pending != 0) alarm(pending);  // an alarm the program had set stays set
+  if (display == nullptr) {
+    std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
+    markExitUnderWay();
+    std::exit(1);
+  }
+  watch.watcher = display;
+}
 
 void watchWindow(unsigned long xWindow) {
   Display* display = glXGetCurrentDisplay();

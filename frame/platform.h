@@ -49,6 +49,14 @@ bool exitUnderWay();
 // Marks an exit as under way without calling exit (for exits started elsewhere).
 void markExitUnderWay();
 
+// Opens the kit's own X connection before GLUT opens its one. Without a
+// display, or when the server does not answer within a few seconds, it writes
+// one line on standard error naming the display and ends the process with
+// status 1: freeglut would name its own program instead of the display, and
+// would wait forever for a server that accepts connections but never answers.
+// The connection stays open and serves watchWindow.
+void requireDisplay();
+
 // Starts watching an X window for destruction by another client: a second
 // connection with StructureNotify, and an error handler that only notes
 // BadWindow/BadDrawable on that window. Both are read by windowGone().

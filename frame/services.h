@@ -23,7 +23,9 @@ void ofReseedRandom();
 void ofSeedRandomWith(int seed);
 // Uniform in [min(a, b), max(a, b)); returns a without drawing when a == b.
 // Steps (each rounded to float): range = high - low; t = draw * range;
-// result = low + t / 32768. Non-finite bounds give the IEEE result of those steps.
+// result = low + t / 32768; a result that rounds onto high becomes the float
+// just below it (so +inf as high gives FLT_MAX). Other non-finite bounds give
+// the IEEE result of those steps (a NaN bound gives NaN).
 float ofRandomRange(float a, float b);
 // draw / 32768, in [0, 1).
 float ofRandomUnit();

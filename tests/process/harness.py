@@ -311,3 +311,20 @@ class ProbeTestCase(XvfbTestCase):
                     return i + 1  # never 0, so that wait_for sees it as found
             return None
         return p.wait_for(found, what=repr(entry), stream="stderr") - 1
+
+
+def destroy_window(display, window):
+    """Destroys the window from a second client, as another program (or a
+    crashing window manager) can; the owner gets no close message."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    x11.XDestroyWindow(dpy, window)
+    x11.XSync(dpy, 0)
+    x11.XCloseDisplay(dpy)

@@ -1,0 +1,109 @@
+"""Without a display the sketch ends at once, status 1, with one line on
+standard error naming the display; when the X server goes away under a
+running sketch it ends promptly with a non-zero status instead of hanging or
+spinning, and the exit handler still runs once."""
+import os
+import signal
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+# Xvfb -displayfd counts up from the lowest free number; none reaches this.
+UNUSED_DISPLAY = ":64999"
+SANITIZER_MARKS = ("Sanitizer", "runtime error")
+
+
+def assert_no_sanitizer_report(test, lines):
+    test.assertEqual([l for l in lines if any(m in l for m in SANITIZER_MARKS)], [], lines)
+
+
+class NoDisplay(unittest.TestCase):
+
+    def run_without_server(self, display):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("XAUTHORITY", None)
+        if display is not None:
+            env["DISPLAY"] = display
+        p = harness.Program("followers", env=env)
+        try:
+            code = p.wait_exit()
+        finally:
+            p.kill()
+        return code, p
+
+    def test_no_display_or_no_server_is_one_line_and_status_1(self):
+        if os.path.exists("/tmp/.X11-unix/X" + UNUSED_DISPLAY[1:]):
+            self.skipTest(f"a server listens on {UNUSED_DISPLAY}")
+        rows = [(None, "DISPLAY is not set"), ("", "DISPLAY is not set"), (UNUSED_DISPLAY, f'"{UNUSED_DISPLAY}"')]
+        for display, named in rows:
+            with self.subTest(display=display):
+                code, p = self.run_without_server(display)
+                # 1, not a negative number: no signal ended it, so no core dump.
+                self.assertEqual(code, 1, p.stderr())
+                self.assertEqual(len(p.stderr()), 1, p.stderr())
+                self.assertIn("display", p.stderr()[0])
+                self.assertIn(named, p.stderr()[0])
+                self.assertEqual(p.stdout_bytes(), b"")
+
+
+class SilentServer(harness.XvfbTestCase):
+
+    def test_a_server_that_does_not_answer_is_one_line_and_status_1(self):
+        # A stopped server still accepts connections in the kernel's backlog
+        # and never answers them.
+        os.kill(self.x.proc.pid, signal.SIGSTOP)
+        try:
+            p = self.start("followers")
+            code = p.wait_exit()
+        finally:
+            os.kill(self.x.proc.pid, signal.SIGCONT)
+        self.assertEqual(code, 1, p.stderr())
+        self.assertEqual(p.stderr(), [f'easel: the X display "{self.x.display}" does not answer'])
+        self.assertEqual(p.stdout_bytes(), b"")
+
+
+class LostServer(harness.XvfbTestCase):
+
+    def start_probe(self):
+        p = self.start("exit_probe")
+        p.wait_for(lambda lines: "drawn" in lines, what="the first frame", stream="stderr")
+        line = next(l for l in p.stderr() if l.startswith("window "))
+        return p, int(line.split()[1])
+
+    def assert_ended_promptly_through_the_exit_handler(self, p):
+        code = p.wait_exit()  # a hang or a spin fails here, at the deadline
+        self.assertGreater(code, 0, f"ended by a signal: {p.stderr()}")
+        lines = p.stderr()
+        assert_no_sanitizer_report(self, lines)
+        for entry in ("exit", "exitEvent", "~app"):
+            self.assertEqual(lines.count(entry), 1, lines)
+        self.assertLess(lines.index("exit"), lines.index("exitEvent"))
+        self.assertLess(lines.index("exitEvent"), lines.index("~app"))
+        return code, lines
+
+    def test_server_going_away(self):
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                if self.x.proc.poll() is not None:
+                    self.x = harness.Xvfb()
+                p, _ = self.start_probe()
+                display = self.x.display
+                self.x.proc.send_signal(sig)
+                self.x.proc.wait(timeout=harness.DEADLINE)
+                code, lines = self.assert_ended_promptly_through_the_exit_handler(p)
+                self.assertEqual(code, 1)
+                # Xlib says which connection broke.
+                self.assertTrue(any(display in l for l in lines if l not in ("exit", "exitEvent", "~app")), lines)
+
+    def test_connection_killed_by_another_client(self):
+        p, window = self.start_probe()
+        harness.xdotool(self.x.display, "windowkill", window)
+        code, _ = self.assert_ended_promptly_through_the_exit_handler(p)
+        self.assertEqual(code, 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

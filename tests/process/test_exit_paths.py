@@ -1,0 +1,86 @@
+"""Every way a running sketch ends runs the exit handler exactly once: the
+application's exit, then exitEvent, then its destructor, with the status the
+path calls for and nothing else on standard error, so a sanitizer report from
+a sanitized build fails the test too.
+
+Run from a sanitized build directory (ASAN_OPTIONS=detect_leaks=0, since
+Mesa's unloaded driver shows as a leak) to check the ends under AddressSanitizer
+and UndefinedBehaviorSanitizer."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+EXIT_HANDLER = ["exit", "exitEvent", "~app"]
+
+
+def escape(test, p, window):
+    # Keys go to the window under the pointer (no window manager gives focus).
+    harness.xdotool(test.x.display, "mousemove", "--window", window, 250, 250)
+    harness.xdotool(test.x.display, "key", "Escape")
+
+
+def close(test, p, window):
+    harness.send_wm_delete(test.x.display, window)
+
+
+def destroy(test, p, window):
+    harness.destroy_window(test.x.display, window)
+
+
+PATHS = [("Escape", escape), ("closing the window", close), ("the window destroyed by another client", destroy)]
+
+
+class ExitPaths(harness.XvfbTestCase):
+
+    def start_probe(self, *args):
+        p = self.start("exit_probe", *args)
+        line = p.wait_for(lambda lines: next((l for l in lines if l.startswith("window ")), None),
+                          what="the probe's window line", stream="stderr")
+        return p, int(line.split()[1])
+
+    def wait_first_frame(self, p, window):
+        """Until the window shows the sketch's grey: the main loop runs and the
+        close notification and the window watch are installed."""
+        def grey_shown(_lines):
+            try:
+                return harness.capture(self.x.display, window).pixel(250, 250) == (30, 30, 30)
+            except Exception:  # not viewable yet
+                return False
+        p.wait_for(grey_shown, what="the first frame")
+
+    def test_each_path_runs_the_exit_handler_once_with_status_0(self):
+        for name, end in PATHS:
+            with self.subTest(path=name):
+                p, window = self.start_probe()
+                self.assertEqual(window, harness.find_window(self.x.display, proc=p))
+                p.wait_for(lambda lines: "drawn" in lines, what="the first frame", stream="stderr")
+                end(self, p, window)
+                self.assertEqual(p.wait_exit(), 0, p.stderr())
+                self.assertEqual(p.stderr(), [f"window {window}", "drawn"] + EXIT_HANDLER)
+                self.assertEqual(p.stdout_bytes(), b"")
+
+    def test_the_sketch_itself_ends_silently_with_status_0(self):
+        for name, end in PATHS:
+            with self.subTest(path=name):
+                p = self.start("followers")
+                window = harness.find_window(self.x.display, proc=p)
+                self.wait_first_frame(p, window)
+                end(self, p, window)
+                self.assertEqual(p.wait_exit(), 0, p.stderr())
+                self.assertEqual(p.stderr(), [])
+                self.assertEqual(p.stdout_bytes(), b"")
+
+    def test_an_exit_the_application_calls_keeps_its_status(self):
+        # freeglut's own teardown calls the close notification after the exit
+        # handler; that must not turn the application's status into 0.
+        p, window = self.start_probe("--exit-code", "3")
+        self.assertEqual(p.wait_exit(), 3, p.stderr())
+        self.assertEqual(p.stderr(), [f"window {window}", "drawn"] + EXIT_HANDLER)
+        self.assertEqual(p.stdout_bytes(), b"")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
