@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "allocation_counter.h"
+
 class ofBaseApp;
 
 namespace easel_bench {
@@ -38,8 +40,8 @@ void kitFrame();
 // The pixel projection written out by hand, for the references.
 void handProjection(int width, int height);
 
-// operator new calls since the process started (counted by alloc_counter.cpp).
-std::uint64_t newCalls();
+// operator new calls since the process started.
+inline std::uint64_t newCalls() { return easel_test::allocationCounts().news; }
 
 // CPU time of the calling thread, seconds. Mesa rasterises on threads of its
 // own; what the kit adds runs on this one.
