@@ -536,26 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Window size and position ----------------------------------------------------
 
-// installCallbacks also registers the close notification, which freeglut's
-// own exit handler calls: returning from main would then start a second exit
-// with status 0 and hide a failed test.
-void installCallbacksKeepingStatus() {
-  easel_test::glWindow().installCallbacks();
-  easel::platform::markExitUnderWay();
-}
-
-// GLUT's event processing, with redisplays, until `done` holds or 10 s pass.
-template <class Done>
-bool pumpUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    glutPostRedisplay();
-    glutMainLoopEvent();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
+using easel_test::installCallbacksKeepingStatus;
+using easel_test::pumpUntil;
 
 int longestSide(int axis) {
   GLint dims[2] = {0, 0};

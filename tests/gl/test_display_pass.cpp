@@ -33,27 +33,8 @@ class DisplayPass : public ::testing::Test {
   }
 };
 
-// installCallbacks also registers the close notification, and freeglut's own
-// exit handler calls it: returning from main would then start a second exit,
-// with status 0, and hide a failed test. Returning is already an exit.
-void installCallbacksKeepingStatus() {
-  easel_test::glWindow().installCallbacks();
-  easel::platform::markExitUnderWay();
-}
-
-// Runs GLUT's event processing (with a redisplay each time, so that the
-// display callback keeps coming) until `done` holds or a deadline passes.
-template <class Done>
-bool pumpUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    glutPostRedisplay();
-    glutMainLoopEvent();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
+using easel_test::installCallbacksKeepingStatus;
+using easel_test::pumpUntil;
 
 // ---- Timing and the estimate ----------------------------------------------------
 
