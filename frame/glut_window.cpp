@@ -24,6 +24,7 @@ char* glutArgv[] = {programName, nullptr};
 // X carries window positions in 16 signed bits; beyond them a move wraps.
 constexpr int kXCoordinateMin = -32768;
 constexpr int kXCoordinateMax = 32767;
+constexpr int kLargestCreatedSide = 16384;
 
 int clampTo(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
@@ -100,11 +101,18 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     }
     glutEnterGameMode();
   } else {
-    glutInitWindowSize(width, height);
+    // Beyond 16384 pixels (the smallest largest-viewport OpenGL 4 allows)
+    // X wraps the size around or the first frame exceeds what one request
+    // can carry. A side of 0 or less is left to freeglut, which then picks
+    // its default size.
+    glutInitWindowSize(width > kLargestCreatedSide ? kLargestCreatedSide : width,
+                       height > kLargestCreatedSide ? kLargestCreatedSide : height);
     glutCreateWindow("");
     ofApplyDrawingDefaults();
-    state.windowedWidth = glutGet(GLUT_WINDOW_WIDTH);
-    state.windowedHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    // A window larger than GL can draw is brought down to that size by the
+    // first display pass, before its buffers are ever shown.
+    state.windowedWidth = clampTo(glutGet(GLUT_WINDOW_WIDTH), 1, longestSide(0));
+    state.windowedHeight = clampTo(glutGet(GLUT_WINDOW_HEIGHT), 1, longestSide(1));
   }
 
   state.clientWidth = glutGet(GLUT_WINDOW_WIDTH);

@@ -47,6 +47,9 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   // depth and an empty title, or enters game mode for OF_SCREEN_GAME.
   // Without a display, or with one that does not answer, the process ends
   // first with status 1 and one line on standard error naming the display.
+  // A side of 0 or less gets freeglut's default (300); a side beyond 16384,
+  // or beyond what GL can draw, is brought down to that instead of wrapping
+  // around in X's 16-bit sizes.
   void open(int width, int height, int screenMode) override;
   // Registers the GLUT callbacks, the close notification and the window watch.
   void installCallbacks() override;
