@@ -1,4 +1,5 @@
-"""Opening a window with sizes X cannot carry: no X error, no wrap-around."""
+"""Opening a window: sizes X cannot carry (no X error, no wrap-around), and
+opening straight into full screen."""
 import unittest
 
 import harness
@@ -23,8 +24,17 @@ class WindowOpenSizes(harness.XvfbTestCase):
                 p = self.start("sized_window", str(width), str(height))
                 status = p.wait_exit()
                 self.assertEqual(status, 0, p.stderr())
-                self.assertEqual(p.stderr(), [f"size {want_w} {want_h}"])
+                self.assertEqual(p.stderr(), [f"size {want_w} {want_h}", "mode 0 full 0"])
                 self.assertEqual(p.output(), [])
+
+    def test_open_in_full_screen(self):
+        # The window is created at the requested size and the first display
+        # pass makes it full-screen; under Xvfb the screen is 1280 by 1024.
+        p = self.start("sized_window", "320", "240", "--full")
+        status = p.wait_exit()
+        self.assertEqual(status, 0, p.stderr())
+        self.assertEqual(p.stderr(), ["size 1280 1024", "mode 1 full 1"])
+        self.assertEqual(p.output(), [])
 
 
 if __name__ == "__main__":
