@@ -86,11 +86,7 @@ void expectStillDraws() {
 class BadArguments : public ::testing::Test {
  protected:
   void SetUp() override {
-    glDrawBuffer(GL_BACK);
-    glViewport(0, 0, ofWindowWidth(), ofWindowHeight());
-    ofApplyDrawingDefaults();
-    ofSetFilled();
-    ofSetRectAnchor(OF_ANCHOR_CORNER);
+    easel_test::startFromDrawingDefaults();
     ofSetStrokeWidth(1.0f);
     ofApplyPixelProjection();
     drainGlErrors();

@@ -17,13 +17,7 @@ using easel_test::backPixel;
 class Rectangle : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Tests that ran before in this process may have drawn to the front
-    // buffer or shrunk the viewport.
-    glDrawBuffer(GL_BACK);
-    glViewport(0, 0, ofWindowWidth(), ofWindowHeight());
-    ofApplyDrawingDefaults();
-    ofSetFilled();
-    ofSetRectAnchor(OF_ANCHOR_CORNER);
+    easel_test::startFromDrawingDefaults();
     glLineWidth(1.0f);
     glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
     glDisable(GL_LINE_SMOOTH);

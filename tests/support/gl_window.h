@@ -3,6 +3,7 @@
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
@@ -15,8 +16,12 @@ namespace easel_test {
 
 constexpr int kWindowSize = 500;
 
-// The window opened before any test ran; its context is current.
-ofAppGlutWindow& glWindow();
+// The process's one window (GLUT cannot be initialised twice), opened by
+// runTestsInWindow before any test runs; its context is current.
+inline ofAppGlutWindow& glWindow() {
+  static ofAppGlutWindow window;
+  return window;
+}
 
 // RGBA of one pixel of the back buffer, in window coordinates with y downward
 // (row 0 at the top), as the pixel projection counts them.
@@ -26,6 +31,17 @@ inline std::array<int, 4> backPixel(int x, int y) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, ofWindowHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+// The state a display pass leaves before the application draws, whatever
+// earlier tests in this process did: back buffer, full viewport, drawing
+// defaults, filled shapes from the corner.
+inline void startFromDrawingDefaults() {
+  glDrawBuffer(GL_BACK);
+  glViewport(0, 0, ofWindowWidth(), ofWindowHeight());
+  ofApplyDrawingDefaults();
+  ofSetFilled();
+  ofSetRectAnchor(OF_ANCHOR_CORNER);
 }
 
 // installCallbacks also registers the close notification, which freeglut's
@@ -48,6 +64,26 @@ bool pumpUntil(Done done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+// The main of a window test binary. Listing the tests (CTest discovery) needs
+// no window and may run where leak detection is on. With `firstFrame` the
+// callbacks are installed and GLUT delivers the map, the first reshape and
+// the first display pass before the tests, as the main loop would.
+inline int runTestsInWindow(int argc, char** argv, bool firstFrame) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  ofOpenWindow(&glWindow(), kWindowSize, kWindowSize, OF_SCREEN_WINDOW);
+  if (firstFrame) {
+    glWindow().installCallbacks();
+    for (int i = 0; i < 500 && ofGetFramesDrawn() == 0; ++i) glutMainLoopEvent();
+  }
+  const int status = RUN_ALL_TESTS();
+  // Installing the callbacks also installed the close notification, which
+  // freeglut's own exit handler calls while main returns: it must not end the
+  // process a second time with status 0 over a failure.
+  easel::platform::markExitUnderWay();
+  return status;
 }
 
 }  // namespace easel_test
