@@ -4,6 +4,7 @@
 #include "frame/app_runner.h"
 #include "frame/events.h"
 #include "frame/glut_window.h"
+#include "frame/keys.h"
 #include "frame/point.h"
 #include "frame/services.h"
 #include "graphics/drawing_state.h"

@@ -9,6 +9,7 @@
 
 #include "bench_support.h"
 #include "easel.h"
+#include "frame/glut_window_internal.h"
 #include "frame/platform.h"
 
 namespace {
@@ -31,8 +32,8 @@ void easel_bench::attachApp(ofBaseApp* app) {
 void easel_bench::detachApp() { easel::glutWindowState().attachedApp = nullptr; }
 
 void easel_bench::kitFrame() {
-  ofAppGlutWindow::idleTick();
-  ofAppGlutWindow::displayPass();
+  easel::glut::idleTick();
+  easel::glut::displayPass();
 }
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "frame/glut_window.h"
+#include "frame/glut_window_internal.h"
 
 #include <GL/freeglut.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-easel::GlutWindowState state;
+easel::GlutWindowState& state = easel::windowState;
 
 // GLUT keeps pointers into its argument vector, so it lives for the process.
 char programName[] = "easel";
@@ -46,15 +46,9 @@ int periodFromQuotient(double quotient) {
   return static_cast<int>(quotient);  // truncates toward zero
 }
 
-void clearToBackground() {
-  const float* rgba = ofGetBackgroundRgba();
-  glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 }  // namespace
 
-easel::GlutWindowState& easel::glutWindowState() { return state; }
+easel::GlutWindowState easel::windowState;
 
 ofAppGlutWindow::ofAppGlutWindow() {
   const easel::GlutWindowState fresh;
@@ -123,22 +117,22 @@ void ofAppGlutWindow::installCallbacks() {
   // Game mode that could not be entered leaves no window to attach to; GLUT
   // itself reports that when its loop starts.
   if (glutGetWindow() == 0) return;
-  glutMouseFunc(buttonCallback);
-  glutMotionFunc(dragCallback);
-  glutPassiveMotionFunc(hoverCallback);
-  glutIdleFunc(idleTick);
-  glutDisplayFunc(displayPass);
-  glutKeyboardFunc(charDownCallback);
-  glutKeyboardUpFunc(charUpCallback);
-  glutSpecialFunc(specialDownCallback);
-  glutSpecialUpFunc(specialUpCallback);
-  glutReshapeFunc(reshapeCallback);
+  glutMouseFunc(easel::glut::buttonCallback);
+  glutMotionFunc(easel::glut::dragCallback);
+  glutPassiveMotionFunc(easel::glut::hoverCallback);
+  glutIdleFunc(easel::glut::idleTick);
+  glutDisplayFunc(easel::glut::displayPass);
+  glutKeyboardFunc(easel::glut::charDownCallback);
+  glutKeyboardUpFunc(easel::glut::charUpCallback);
+  glutSpecialFunc(easel::glut::specialDownCallback);
+  glutSpecialUpFunc(easel::glut::specialUpCallback);
+  glutReshapeFunc(easel::glut::reshapeCallback);
 
   state.passesSinceReshape = 0;
 
   // Closing the window: freeglut's own close action would tear GLUT down
   // before exit, leaving the exit handlers without a window or context.
-  glutCloseFunc(closeGuardProc);
+  glutCloseFunc(easel::glut::closeGuardProc);
   // A window destroyed by another client is not reported by freeglut at all.
   state.nativeWindow = easel::platform::currentWindow();
   easel::platform::watchWindow(state.nativeWindow);
@@ -227,189 +221,4 @@ void ofAppGlutWindow::terminateApp() {
   easel::platform::endProcess();
 }
 
-void ofAppGlutWindow::closeGuardProc() { easel::platform::endProcess(); }
-
-void ofAppGlutWindow::displayPass() {
-  static ofEventArgs args;
-
-  if (state.screenMode != OF_SCREEN_GAME && state.modeChangePending) {
-    if (state.screenMode == OF_SCREEN_FULL) {
-      state.savedX = glutGet(GLUT_WINDOW_X);
-      state.savedY = glutGet(GLUT_WINDOW_Y);
-      glutFullScreen();
-    } else if (state.screenMode == OF_SCREEN_WINDOW) {
-      glutReshapeWindow(state.windowedWidth, state.windowedHeight);
-      if (state.framesDrawn > 0) glutPositionWindow(state.savedX, state.savedY);
-    }
-    state.modeChangePending = false;
-  }
-
-  const int height = ofWindowHeight();
-  glViewport(0, 0, ofWindowWidth(), height < 1 ? 1 : height);
-
-  const bool autoClear = ofGetAutoClear();
-  if (!autoClear) {
-    // Without clearing, frames accumulate in the visible buffer: swapping
-    // would alternate between two half-drawn pictures.
-    glDrawBuffer(GL_FRONT);
-    state.drawingToFront = true;
-  } else if (state.drawingToFront) {
-    // Auto-clear back on: the swap shows the back buffer, so draw there again.
-    glDrawBuffer(GL_BACK);
-    state.drawingToFront = false;
-  }
-  if (autoClear || state.framesDrawn <= 2) clearToBackground();
-
-  if (state.autoProjection) ofApplyPixelProjection();
-
-  if (state.attachedApp != nullptr) state.attachedApp->draw();
-  ofCoreEvents.drawEvent.notify(nullptr, args);
-
-  if (autoClear) {
-    glutSwapBuffers();
-  } else if (state.passesSinceReshape <= 2) {
-    // Right after a reshape the window system may show stale content; the
-    // first passes clear after drawing so that nothing half-sized stays.
-    clearToBackground();
-  } else {
-    glFlush();
-  }
-
-  state.passesSinceReshape += 1;
-
-  const float now = ofSecondsSinceStart();
-  const double interval = static_cast<double>(now) - static_cast<double>(state.prevPassSeconds);
-  if (interval > 0.00001) {
-    const float rate = static_cast<float>(1.0 / interval);
-    state.fpsEstimate = 0.9f * state.fpsEstimate + 0.1f * rate;
-  }
-  state.lastInterval = interval;
-  state.prevPassSeconds = now;
-
-  state.framesDrawn += 1;
-}
-
-void ofAppGlutWindow::idleTick() {
-  static ofEventArgs args;
-
-  if (easel::platform::windowGone()) {
-    easel::platform::endProcess();
-    return;
-  }
-
-  if (state.framesDrawn != 0 && state.pacingOn) {
-    // Whole milliseconds against the millisecond clock; 64-bit so that a
-    // clock wrap or an extreme period cannot overflow.
-    const std::int64_t elapsed = static_cast<std::int64_t>(ofMillisSinceStart()) - state.tickMillis;
-    if (elapsed <= state.periodMillis) {
-      const std::int64_t wait = state.periodMillis - elapsed;
-      easel::platform::sleepMillis(wait > INT_MAX ? INT_MAX : static_cast<int>(wait));
-    }
-  }
-  state.tickMillis = ofMillisSinceStart();
-
-  if (state.attachedApp != nullptr) state.attachedApp->update();
-  ofCoreEvents.updateEvent.notify(nullptr, args);
-
-  glutPostRedisplay();
-}
-
-// ---- Input dispatch: store, call the handler, then notify -------------------
-
-void ofAppGlutWindow::hoverCallback(int x, int y) {
-  static ofMouseEventArgs args;
-  if (state.framesDrawn <= 0) return;
-  if (ofBaseApp* app = state.attachedApp) {
-    app->mouseX = x;
-    app->mouseY = y;
-    app->onMouseMove(x, y);
-  }
-  args.x = x;
-  args.y = y;
-  ofCoreEvents.mouseMoveEvent.notify(nullptr, args);
-}
-
-void ofAppGlutWindow::dragCallback(int x, int y) {
-  static ofMouseEventArgs args;
-  if (state.framesDrawn <= 0) return;
-  if (ofBaseApp* app = state.attachedApp) {
-    app->mouseX = x;
-    app->mouseY = y;
-    app->onMouseDrag(x, y, state.lastButton);
-  }
-  args.x = x;
-  args.y = y;
-  args.button = state.lastButton;
-  ofCoreEvents.mouseDragEvent.notify(nullptr, args);
-}
-
-void ofAppGlutWindow::buttonCallback(int button, int buttonState, int x, int y) {
-  static ofMouseEventArgs args;
-  if (state.framesDrawn <= 0) return;
-  ofBaseApp* app = state.attachedApp;
-  if (app != nullptr) {
-    app->mouseX = x;
-    app->mouseY = y;
-  }
-  if (buttonState == GLUT_DOWN) {
-    if (app != nullptr) app->onMouseDown(x, y, button);
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    ofCoreEvents.mouseDownEvent.notify(nullptr, args);
-  } else if (buttonState == GLUT_UP) {
-    if (app != nullptr) {
-      app->onMouseUpAt(x, y, button);
-      app->onMouseUp();
-    }
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    ofCoreEvents.mouseUpEvent.notify(nullptr, args);
-  }
-  state.lastButton = button;
-}
-
-void ofAppGlutWindow::charDownCallback(unsigned char character, int, int) {
-  static ofKeyEventArgs args;
-  const int key = character;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyDown(key);
-  args.key = key;
-  ofCoreEvents.keyDownEvent.notify(nullptr, args);
-  if (key == 27) terminateApp();
-}
-
-void ofAppGlutWindow::charUpCallback(unsigned char character, int, int) {
-  static ofKeyEventArgs args;
-  const int key = character;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyUp(key);
-  args.key = key;
-  ofCoreEvents.keyUpEvent.notify(nullptr, args);
-}
-
-void ofAppGlutWindow::specialDownCallback(int code, int, int) {
-  static ofKeyEventArgs args;
-  const int key = code | OF_KEY_SPECIAL_BIT;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyDown(key);
-  args.key = key;
-  ofCoreEvents.keyDownEvent.notify(nullptr, args);
-}
-
-void ofAppGlutWindow::specialUpCallback(int code, int, int) {
-  static ofKeyEventArgs args;
-  const int key = code | OF_KEY_SPECIAL_BIT;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyUp(key);
-  args.key = key;
-  ofCoreEvents.keyUpEvent.notify(nullptr, args);
-}
-
-void ofAppGlutWindow::reshapeCallback(int width, int height) {
-  static ofResizeEventArgs args;
-  state.clientWidth = width;
-  state.clientHeight = height;
-  if (state.attachedApp != nullptr) state.attachedApp->onResize(width, height);
-  args.width = width;
-  args.height = height;
-  ofCoreEvents.resizeEvent.notify(nullptr, args);
-  state.passesSinceReshape = 0;
-}
+void easel::glut::closeGuardProc() { easel::platform::endProcess(); }

@@ -1,4 +1,4 @@
-#include "graphics/drawing_state.h"
+#include "graphics/drawing_state_internal.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -94,19 +94,3 @@ void ofApplyDrawingDefaults();
 // Matrices for pixel coordinates: origin top-left, y downward, one unit one
 // pixel on z = 0, for the current window size (a height below 1 counts as 1).
 void ofApplyPixelProjection();
-
-namespace easel {
-
-// The drawing state's working values, one per process.
-struct DrawingState {
-  ofStyle activeStyle;               // mirror of the working values
-  float fillMode = OF_SHAPE_FILLED;  // OF_SHAPE_FILLED or OF_SHAPE_OUTLINED
-  int rectAnchor = OF_ANCHOR_CORNER;
-  bool smoothOutlines = false;
-  float backgroundRgba[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // 0-1 scale, unclamped
-  bool autoClear = true;
-};
-
-DrawingState& drawingState();
-
-}  // namespace easel

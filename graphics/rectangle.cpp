@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "graphics/drawing_state.h"
+#include "graphics/drawing_state_internal.h"
 
 namespace {
 // Four (x, y) vertices; OpenGL reads them during the draw call, so one buffer

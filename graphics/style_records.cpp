@@ -1,4 +1,6 @@
-#include "graphics/style_records.h"
+#include "graphics/style_records_internal.h"
+
+#include "graphics/drawing_state_internal.h"
 
 #include <cmath>
 

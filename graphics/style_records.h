@@ -2,7 +2,7 @@
 // The rest of the drawing style: circle segments with their precomputed
 // table, the polygon winding rule, and the style record as a whole.
 
-#include "graphics/drawing_state.h"
+#include "drawing_state.h"
 
 constexpr int OF_MAX_CIRCLE_SEGMENTS = 1024;  // capacity of the circle table, in (cos, sin) pairs
 constexpr int OF_MAX_SAVED_STYLES = 32;       // depth of the saved-style history
@@ -37,18 +37,3 @@ void ofApplyStyle(const ofStyle& style);
 void ofSaveStyle();
 // Applies and drops the newest saved style; nothing when none is saved.
 void ofRestoreStyle();
-
-namespace easel {
-
-struct StyleRecordsState {
-  int windingRule = OF_POLY_WINDING_ODD;
-  float circleTable[2 * OF_MAX_CIRCLE_SEGMENTS] = {};  // (cos, sin) pairs on the unit circle
-  int circleTableSize = 0;                             // valid pairs
-  bool circleTableReady = false;                       // a table has been built
-  ofStyle savedStyles[OF_MAX_SAVED_STYLES];            // newest first
-  int savedCount = 0;                                  // valid entries of savedStyles
-};
-
-StyleRecordsState& styleRecordsState();
-
-}  // namespace easel

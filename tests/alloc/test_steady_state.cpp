@@ -9,6 +9,7 @@
 #include <string>
 
 #include "allocation_counter.h"
+#include "frame/glut_window_internal.h"
 #include "sketch/test_app.h"
 #include "support/gl_window.h"
 
@@ -32,8 +33,8 @@ AllocationCounts since(const AllocationCounts& before) {
 }
 
 void frame() {
-  ofAppGlutWindow::idleTick();
-  ofAppGlutWindow::displayPass();
+  easel::glut::idleTick();
+  easel::glut::displayPass();
 }
 
 // As runLoop attaches an application: setup, then one update, before the loop.
@@ -92,14 +93,14 @@ TEST_P(SketchFrames, AllocateNothingPerFrame) {
   if (row.targetRate != 0) ofSetTargetRate(row.targetRate);
 
   for (int i = 0; i < kWarmUpFrames; ++i) {
-    ofAppGlutWindow::hoverCallback(pathX(i), pathY(i));
+    easel::glut::hoverCallback(pathX(i), pathY(i));
     frame();
   }
   const ofPoint fastestBefore = app.follower.pointA;
   const int framesBefore = ofGetFramesDrawn();
   const AllocationCounts before = allocationCounts();
   for (int i = 0; i < kCountedFrames; ++i) {
-    ofAppGlutWindow::hoverCallback(pathX(i), pathY(i));
+    easel::glut::hoverCallback(pathX(i), pathY(i));
     frame();
   }
   const AllocationCounts counted = since(before);
@@ -132,15 +133,15 @@ TEST(SketchInput, NotificationsAllocateNothing) {
 
   auto oneOfEach = [](int i) {
     const int x = pathX(i), y = pathY(i);
-    ofAppGlutWindow::hoverCallback(x, y);
-    ofAppGlutWindow::buttonCallback(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
-    ofAppGlutWindow::dragCallback(x + 1, y + 1);
-    ofAppGlutWindow::buttonCallback(GLUT_LEFT_BUTTON, GLUT_UP, x + 1, y + 1);
-    ofAppGlutWindow::charDownCallback('a', x, y);
-    ofAppGlutWindow::charUpCallback('a', x, y);
-    ofAppGlutWindow::specialDownCallback(GLUT_KEY_LEFT, x, y);
-    ofAppGlutWindow::specialUpCallback(GLUT_KEY_LEFT, x, y);
-    ofAppGlutWindow::reshapeCallback(easel_test::kWindowSize, easel_test::kWindowSize);
+    easel::glut::hoverCallback(x, y);
+    easel::glut::buttonCallback(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
+    easel::glut::dragCallback(x + 1, y + 1);
+    easel::glut::buttonCallback(GLUT_LEFT_BUTTON, GLUT_UP, x + 1, y + 1);
+    easel::glut::charDownCallback('a', x, y);
+    easel::glut::charUpCallback('a', x, y);
+    easel::glut::specialDownCallback(GLUT_KEY_LEFT, x, y);
+    easel::glut::specialUpCallback(GLUT_KEY_LEFT, x, y);
+    easel::glut::reshapeCallback(easel_test::kWindowSize, easel_test::kWindowSize);
   };
   for (int i = 0; i < 10; ++i) oneOfEach(i);
 

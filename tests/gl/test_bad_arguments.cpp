@@ -18,7 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "frame/glut_window_internal.h"
 #include "frame/platform.h"
+#include "graphics/drawing_state_internal.h"
+#include "graphics/style_records_internal.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -290,7 +293,7 @@ TEST_P(BadTargetRate, GivesADefinedPeriodAndTheIdleTickSleepsWithoutOverflow) {
   const RateRow row = GetParam();
   fake::useFakeClock(1000);
   ofRestartClock();
-  ofAppGlutWindow::displayPass();  // pacing starts once a frame is drawn
+  easel::glut::displayPass();  // pacing starts once a frame is drawn
   window().tickMillis = ofMillisSinceStart();
 
   row.set();
@@ -303,7 +306,7 @@ TEST_P(BadTargetRate, GivesADefinedPeriodAndTheIdleTickSleepsWithoutOverflow) {
   const int sleepsBefore = fake::sleepCount();
   for (int tick = 0; tick < 3; ++tick) {
     SCOPED_TRACE("tick " + std::to_string(tick));
-    ofAppGlutWindow::idleTick();
+    easel::glut::idleTick();
     if (row.sleepPerTick < 0) {
       EXPECT_EQ(fake::sleepCount(), sleepsBefore);
     } else {

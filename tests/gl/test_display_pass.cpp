@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/glut_window_internal.h"
 #include "frame/platform.h"
 #include "support/gl_window.h"
 #include "support/recording_app.h"
@@ -48,7 +49,7 @@ class PassTiming : public DisplayPass {
 
 TEST_F(PassTiming, FirstPassMeasuresFromTheClockRestart) {
   fake::advanceFakeMillis(250);
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_EQ(ofGetLastInterval(), 0.25);
   EXPECT_EQ(state().prevPassSeconds, 0.25f);
   EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 54.4f);  // 0.9 x 60 + 0.1 x 4
@@ -58,16 +59,16 @@ TEST_F(PassTiming, FirstPassMeasuresFromTheClockRestart) {
 TEST_F(PassTiming, FromSixtyATwentyMillisecondPassGivesExactlyFiftyNine) {
   state().fpsEstimate = 60.0f;
   fake::advanceFakeMillis(20);
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_EQ(ofGetFpsEstimate(), 59.0f);
   EXPECT_NEAR(ofGetLastInterval(), 0.02, 1e-9);
 }
 
 TEST_F(PassTiming, LaterPassesMeasureFromThePreviousPass) {
   fake::advanceFakeMillis(500);
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   fake::advanceFakeMillis(10);
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_NEAR(ofGetLastInterval(), 0.01, 1e-6);
   EXPECT_EQ(state().prevPassSeconds, 0.51f);
   EXPECT_EQ(ofGetFramesDrawn(), 2);
@@ -88,7 +89,7 @@ TEST_P(ShortIntervals, LeaveTheEstimateButAlwaysRecordTheInterval) {
   state().fpsEstimate = 60.0f;
   state().prevPassSeconds = row.previous;
 
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
 
   const double interval = 1.0 - static_cast<double>(row.previous);
   EXPECT_EQ(ofGetLastInterval(), interval);
@@ -132,7 +133,7 @@ TEST_P(Viewport, HeightIsRaisedToOneWidthIsNot) {
   state().clientHeight = row.height;
   glViewport(7, 7, 7, 7);
 
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
 
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
@@ -198,7 +199,7 @@ TEST_F(DisplayPass, FirstWindowedPassRestoresCreatedSizeWithoutMoving) {
   ASSERT_EQ(state().framesDrawn, 0);
   ASSERT_TRUE(state().modeChangePending);
 
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_FALSE(state().modeChangePending);
 
   ASSERT_TRUE(pumpUntil([] { return state().clientWidth == 500 && state().clientHeight == 500; }));
@@ -210,7 +211,7 @@ TEST_F(DisplayPass, FirstWindowedPassRestoresCreatedSizeWithoutMoving) {
 TEST_F(DisplayPass, GameModeLeavesTheChangePending) {
   state().screenMode = OF_SCREEN_GAME;
   state().modeChangePending = true;
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_TRUE(state().modeChangePending);
   EXPECT_EQ(state().savedX, -1);
   EXPECT_EQ(ofGetFramesDrawn(), 1);
@@ -256,7 +257,7 @@ class Presenting : public DisplayPass {
   void passShowing(const std::vector<int>& shown, bool finishGl) {
     const int pass = painter.passes;
     SCOPED_TRACE(testing::Message() << "pass " << pass << (finishGl ? "" : " unfinished"));
-    ofAppGlutWindow::displayPass();
+    easel::glut::displayPass();
     const easel_test::ShownImage image =
         easel_test::readShownWindow(1, kSquareTop - 5, squareLeft(kSquares), 20, finishGl);
     ASSERT_FALSE(image.rgb.empty());
@@ -302,7 +303,7 @@ TEST_F(Presenting, WithoutAutoClearThreePassesAfterInstallOrReshapeClearAfterDra
   passShowing({3}, false);
   passShowing({3, 4}, false);
 
-  ofAppGlutWindow::reshapeCallback(easel_test::kWindowSize, easel_test::kWindowSize);
+  easel::glut::reshapeCallback(easel_test::kWindowSize, easel_test::kWindowSize);
   passShowing({}, true);
   passShowing({}, true);
   passShowing({}, true);
@@ -319,7 +320,7 @@ TEST_F(Presenting, WithAutoClearEveryPassClearsDrawsAndSwaps) {
 
 TEST_F(Presenting, AutoClearBackOnDrawsToTheBackBufferAgain) {
   ofSetAutoClear(false);
-  for (int pass = 0; pass < 4; ++pass) ofAppGlutWindow::displayPass();
+  for (int pass = 0; pass < 4; ++pass) easel::glut::displayPass();
   ASSERT_EQ(drawBuffer(), GL_FRONT);
 
   ofSetAutoClear(true);
@@ -335,9 +336,9 @@ TEST_F(DisplayPass, DrawEventFollowsTheApplicationsDraw) {
   easel_test::RecordingApp app(journal);
   easel_test::EventRecorder recorder(journal);
   state().attachedApp = &app;
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   state().attachedApp = nullptr;
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_EQ(journal.lines, (std::vector<std::string>{"draw", "drawEvent", "drawEvent"}));
   EXPECT_EQ(ofGetFramesDrawn(), 2);
 }
@@ -356,13 +357,13 @@ TEST_F(DisplayPass, PixelProjectionOnlyWhileAutoProjectionIsOn) {
 
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_NE(app.modelview, identity);
   EXPECT_FLOAT_EQ(app.modelview[5], -1.0f);  // y flipped: pixel rows grow downward
 
   ofDisableAutoProjection();
   glLoadIdentity();
-  ofAppGlutWindow::displayPass();
+  easel::glut::displayPass();
   EXPECT_EQ(app.modelview, identity);
   ofEnableAutoProjection();
 }

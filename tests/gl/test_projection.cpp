@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "frame/glut_window_internal.h"
 #include "support/gl_window.h"
 
 namespace {

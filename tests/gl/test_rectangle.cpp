@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/drawing_state_internal.h"
 #include "support/gl_window.h"
 
 namespace {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/glut_window_internal.h"
 #include "frame/platform.h"
+#include "graphics/drawing_state_internal.h"
 #include "sketch/test_app.h"
 #include "support/gl_window.h"
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/drawing_state_internal.h"
+#include "graphics/style_records_internal.h"
 #include "support/gl_window.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "frame/glut_window_internal.h"
 #include "frame/platform.h"
 #include "support/gl_window.h"
 #include "support/recording_app.h"
@@ -207,12 +208,12 @@ TEST_F(IdlePacing, NoSleepBeforeTheFirstPassCompletes) {
   state().tickMillis = 0;
   fake::advanceFakeMillis(5);  // a paced tick would wait 11 ms here
 
-  ofAppGlutWindow::idleTick();
+  easel::glut::idleTick();
   EXPECT_EQ(fake::sleepCount(), 0);
   EXPECT_EQ(state().tickMillis, 5);
 
-  ofAppGlutWindow::displayPass();
-  ofAppGlutWindow::idleTick();
+  easel::glut::displayPass();
+  easel::glut::idleTick();
   EXPECT_EQ(fake::sleepCount(), 1);
   EXPECT_EQ(fake::lastSleepMillis(), 16);
 }
@@ -234,7 +235,7 @@ TEST_P(IdlePacingTable, SleepsTheRestOfThePeriodAndReadsTheClockAfter) {
   state().tickMillis = 2000;
   fake::advanceFakeMillis(static_cast<unsigned>(row.elapsed));
 
-  ofAppGlutWindow::idleTick();
+  easel::glut::idleTick();
 
   if (row.sleep < 0) {
     EXPECT_EQ(fake::sleepCount(), 0);
@@ -258,11 +259,11 @@ TEST_F(IdlePacing, LatenessIsNotCarriedOver) {
   state().framesDrawn = 1;
   state().tickMillis = 0;
   fake::setFakeMillis(100000 + 40);  // 24 ms late
-  ofAppGlutWindow::idleTick();
+  easel::glut::idleTick();
   EXPECT_EQ(fake::sleepCount(), 0);
 
   fake::advanceFakeMillis(4);
-  ofAppGlutWindow::idleTick();
+  easel::glut::idleTick();
   EXPECT_EQ(fake::lastSleepMillis(), 12);
   EXPECT_EQ(state().tickMillis, 56);
 }
@@ -275,7 +276,7 @@ TEST_F(IdlePacing, NegativePeriodNeverSleeps) {
     SCOPED_TRACE(elapsed);
     fake::setFakeMillis(100000 + static_cast<unsigned>(elapsed));
     state().tickMillis = 0;
-    ofAppGlutWindow::idleTick();
+    easel::glut::idleTick();
     EXPECT_EQ(fake::sleepCount(), 0);
   }
 }
@@ -285,7 +286,7 @@ TEST_F(IdlePacing, PacingOffNeverSleeps) {
   easel_test::glWindow().setTargetRate(0.0f);
   state().framesDrawn = 1;
   state().tickMillis = 0;
-  ofAppGlutWindow::idleTick();
+  easel::glut::idleTick();
   EXPECT_EQ(fake::sleepCount(), 0);
 }
 
@@ -309,10 +310,10 @@ TEST_F(IdlePacing, UpdatesTheAppThenNotifiesAfterTheSleep) {
   state().framesDrawn = 1;
   state().tickMillis = 0;
 
-  ofAppGlutWindow::idleTick();
+  easel::glut::idleTick();
   EXPECT_EQ(app.updateMillis, 16);
   state().attachedApp = nullptr;
-  ofAppGlutWindow::idleTick();
+  easel::glut::idleTick();
 
   // Without an application the tick still notifies.
   EXPECT_EQ(journal.lines, (std::vector<std::string>{"update", "updateEvent", "updateEvent"}));

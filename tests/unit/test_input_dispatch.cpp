@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "easel.h"
+#include "frame/glut_window_internal.h"
 #include "support/recording_app.h"
 
 namespace {
@@ -41,28 +42,28 @@ void failIfExitDuringRow() {
 using Call = std::function<void()>;
 
 Call hover(int x, int y) {
-  return [=] { ofAppGlutWindow::hoverCallback(x, y); };
+  return [=] { easel::glut::hoverCallback(x, y); };
 }
 Call drag(int x, int y) {
-  return [=] { ofAppGlutWindow::dragCallback(x, y); };
+  return [=] { easel::glut::dragCallback(x, y); };
 }
 Call button(int b, int buttonState, int x, int y) {
-  return [=] { ofAppGlutWindow::buttonCallback(b, buttonState, x, y); };
+  return [=] { easel::glut::buttonCallback(b, buttonState, x, y); };
 }
 Call charDown(int character) {
-  return [=] { ofAppGlutWindow::charDownCallback(static_cast<unsigned char>(character), 1, 2); };
+  return [=] { easel::glut::charDownCallback(static_cast<unsigned char>(character), 1, 2); };
 }
 Call charUp(int character) {
-  return [=] { ofAppGlutWindow::charUpCallback(static_cast<unsigned char>(character), 1, 2); };
+  return [=] { easel::glut::charUpCallback(static_cast<unsigned char>(character), 1, 2); };
 }
 Call specialDown(int code) {
-  return [=] { ofAppGlutWindow::specialDownCallback(code, 1, 2); };
+  return [=] { easel::glut::specialDownCallback(code, 1, 2); };
 }
 Call specialUp(int code) {
-  return [=] { ofAppGlutWindow::specialUpCallback(code, 1, 2); };
+  return [=] { easel::glut::specialUpCallback(code, 1, 2); };
 }
 Call reshape(int w, int h) {
-  return [=] { ofAppGlutWindow::reshapeCallback(w, h); };
+  return [=] { easel::glut::reshapeCallback(w, h); };
 }
 
 struct DispatchRow {
@@ -259,7 +260,7 @@ void pressEscapeInStartedApp(int logThreshold) {
   dup2(STDERR_FILENO, STDOUT_FILENO);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-  ofAppGlutWindow::charDownCallback(27, 0, 0);
+  easel::glut::charDownCallback(27, 0, 0);
   std::fputs("Escape did not end the process\n", stderr);
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+// The window module's working state and its GLUT callbacks. Not installed:
+// the library and its tests reach them here; sketches go through the
+// operations of glut_window.h and app_runner.h.
+
+#include "frame/glut_window.h"
+
+namespace easel {
+
+// The window module's working state, one per process.
+struct GlutWindowState {
+  int framesDrawn = 0;          // display passes completed
+  int passesSinceReshape = 0;   // display passes since the last reshape or installCallbacks
+  float fpsEstimate = 60.0f;    // frames per second, smoothed 0.9 old + 0.1 new
+  double lastInterval = 0.0;    // seconds between the ends of the last two passes
+  float prevPassSeconds = 0.0f; // clock reading, seconds, at the end of the previous pass
+  bool pacingOn = false;        // the idle tick sleeps to hold the target rate
+  int periodMillis = 0;         // target period, whole milliseconds
+  int tickMillis = 0;           // clock reading, ms, taken by the previous idle tick after its sleep
+  int screenMode = 0;           // OF_SCREEN_*
+  bool modeChangePending = true;// the next display pass carries out screenMode
+  int savedX = -1;              // screen pixels: position before going full-screen
+  int savedY = -1;
+  int windowedWidth = 0;        // pixels: size to restore when leaving full-screen
+  int windowedHeight = 0;
+  int clientWidth = 0;          // drawable size, pixels (set by open and reshape)
+  int clientHeight = 0;
+  bool autoProjection = true;   // the display pass applies the pixel projection
+  int lastButton = 0;           // GLUT button of the most recent press or release
+  bool drawingToFront = false;  // the last pass selected the front buffer (auto-clear off)
+  ofBaseApp* attachedApp = nullptr;  // the application the callbacks serve; not owned
+  unsigned long nativeWindow = 0;    // X window of the GL context
+};
+
+extern GlutWindowState windowState;
+inline GlutWindowState& glutWindowState() { return windowState; }
+
+// The GLUT callbacks, registered by installCallbacks; tests call them as GLUT
+// would. Each input callback stores what it carries, calls the application's
+// handler, then notifies its core event.
+namespace glut {
+// One frame: pending screen-mode change, viewport, clear, pixel projection,
+// draw, drawEvent, swap (or, with auto-clear off, drawing to the front
+// buffer and a flush), frame count and rate estimate.
+void displayPass();
+// Paces to the target rate, then update, updateEvent and a redisplay request.
+void idleTick();
+// The mouse callbacks ignore everything until the first pass has been drawn.
+void hoverCallback(int x, int y);
+void dragCallback(int x, int y);  // reports the button last pressed or released
+void buttonCallback(int button, int state, int x, int y);
+// Character keys arrive as 0-255; Escape (27) then ends the process.
+void charDownCallback(unsigned char character, int x, int y);
+void charUpCallback(unsigned char character, int x, int y);
+// Special keys arrive as their GLUT code | OF_KEY_SPECIAL_BIT.
+void specialDownCallback(int code, int x, int y);
+void specialUpCallback(int code, int x, int y);
+// Records the drawable size before the handler runs.
+void reshapeCallback(int width, int height);
+// freeglut's close notification: closing the window ends the process.
+void closeGuardProc();
+}  // namespace glut
+
+}  // namespace easel
