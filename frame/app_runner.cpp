@@ -1,6 +1,8 @@
-#include "frame/app_runner.h"
+#include "frame/app_runner_internal.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "frame/events.h"
 #include "frame/glut_window.h"
@@ -10,6 +12,7 @@
 namespace {
 ofAppBaseWindow* ofActiveWindow = nullptr;  // not owned
 ofBaseApp* ofActiveApp = nullptr;           // owned from ofStartApp on
+bool exitSequenceRan = false;               // the current run's exit sequence has started
 
 // The result of a window query, or a zero point when no window is open.
 ofPoint query(ofPoint (ofAppBaseWindow::*getter)()) {
@@ -28,11 +31,7 @@ void ofOpenOwnWindow(int width, int height, int screenMode) {
 }
 
 void ofStartApp(ofBaseApp* app) {
-  ofActiveApp = app;
-  if (app != nullptr) {
-    app->mouseX = 0;
-    app->mouseY = 0;
-  }
+  easel::installApp(app);
   std::atexit(ofOnExit);
   if (ofActiveWindow == nullptr) return;
   ofActiveWindow->installCallbacks();
@@ -45,21 +44,94 @@ ofBaseApp* ofGetActiveApp() { return ofActiveApp; }
 ofAppBaseWindow* ofGetActiveWindow() { return ofActiveWindow; }
 
 void ofOnExit() {
-  // No GL or GLUT calls here: this runs from exit processing, and the window
-  // may already be going away.
-  static ofEventArgs args;
   // Whoever called exit (Xlib on a lost server, the application itself),
   // freeglut's teardown calls the close notification after us: it must not
   // start a second exit, which would replace the status with 0.
   easel::platform::markExitUnderWay();
-  if (ofActiveApp != nullptr) ofActiveApp->exit();
-  ofCoreEvents.exitEvent.notify(nullptr, args);
+  // The kit's own exits have run the sequence already, while everything was
+  // alive; this covers the exits it did not start.
+  if (!easel::runExitSequence()) {
+    // A failure must not end as the success the exit in progress may report.
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+}
+
+namespace {
+// One step of the exit sequence; an exception is reported and the rest goes on.
+template <class Step>
+bool exitStep(const char* where, Step step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    easel::reportException(where);
+  }
+  return false;
+}
+
+// Destructors are noexcept, so what one throws reaches std::terminate: the
+// deletion is the sequence's last step, so report it and end with status 1
+// instead of aborting with a core.
+[[noreturn]] void destructorThrew() {
+  easel::reportException("the application's destructor");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+void deleteApp(ofBaseApp* app) {
+  const std::terminate_handler previous = std::set_terminate(destructorThrew);
+  delete app;
+  std::set_terminate(previous);
+}
+}  // namespace
+
+void easel::reportException(const char* where) {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) {
+    std::fprintf(stderr, "easel: exception from %s\n", where);
+    return;
+  }
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "easel: exception from %s: %s\n", where, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "easel: exception from %s: not a std::exception\n", where);
+  }
+}
+
+bool easel::runExitSequence() {
+  if (exitSequenceRan) return true;
+  exitSequenceRan = true;
+  static ofEventArgs args;
+  bool clean = true;
+  if (ofActiveApp != nullptr) clean &= exitStep("exit", [] { ofActiveApp->exit(); });
+  clean &= exitStep("an exitEvent listener", [] { ofCoreEvents.exitEvent.notify(nullptr, args); });
   if (ofActiveApp != nullptr) {
     ofBaseApp* app = ofActiveApp;
     ofActiveApp = nullptr;
-    delete app;
+    deleteApp(app);
+  }
+  return clean;
+}
+
+void easel::finishSketch(int status) {
+  if (easel::platform::exitUnderWay()) return;
+  easel::platform::markExitUnderWay();
+  const bool clean = runExitSequence();
+  std::exit(clean ? status : 1);
+}
+
+void easel::installApp(ofBaseApp* app) {
+  ofActiveApp = app;
+  if (app != nullptr) {
+    app->mouseX = 0;
+    app->mouseY = 0;
   }
 }
+
+void easel::rearmExitSequence() { exitSequenceRan = false; }
 
 int ofGetFramesDrawn() { return ofActiveWindow != nullptr ? ofActiveWindow->getFramesDrawn() : 0; }
 float ofGetFpsEstimate() { return ofActiveWindow != nullptr ? ofActiveWindow->getFpsEstimate() : 0.0f; }

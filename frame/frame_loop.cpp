@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "frame/app_runner.h"
+#include "frame/app_runner_internal.h"
 #include "frame/events.h"
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
@@ -88,7 +88,7 @@ void easel::glut::idleTick() {
   static ofEventArgs args;
 
   if (easel::platform::windowGone()) {
-    easel::platform::endProcess();
+    easel::finishSketch(0);
     return;
   }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "frame/app_runner.h"
+#include "frame/app_runner_internal.h"
 #include "frame/events.h"
 #include "frame/platform.h"
 #include "frame/services.h"
@@ -218,7 +218,7 @@ void ofAppGlutWindow::setDisplayModeText(const std::string& text) { displayModeT
 
 void ofAppGlutWindow::terminateApp() {
   ofWriteLog(OF_VERBOSE, "GLUT OF app is being terminated!");
-  easel::platform::endProcess();
+  easel::finishSketch(0);
 }
 
-void easel::glut::closeGuardProc() { easel::platform::endProcess(); }
+void easel::glut::closeGuardProc() { easel::finishSketch(0); }

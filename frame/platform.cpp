@@ -166,12 +166,6 @@ void tintConsole(std::uint16_t attribute) {
   std::fputs(escape, stdout);
 }
 
-void endProcess() {
-  if (exitFlag) return;
-  exitFlag = true;
-  std::exit(0);
-}
-
 bool exitUnderWay() { return exitFlag; }
 void markExitUnderWay() { exitFlag = true; }
 

@@ -41,12 +41,10 @@ void tintConsole(std::uint16_t attribute);
 // least 32 characters. Pure, so the mapping is testable without a terminal.
 void consoleEscape(std::uint16_t attribute, char* out);
 
-// Ends the process through exit(0) unless an exit is already under way; every
-// path that ends the process on the kit's behalf goes through here, because
-// freeglut's own exit handler calls the close notification again.
-void endProcess();
+// One process-wide "exit under way" flag: freeglut's own exit handler calls
+// the close notification again during every exit, which must not start a
+// second one.
 bool exitUnderWay();
-// Marks an exit as under way without calling exit (for exits started elsewhere).
 void markExitUnderWay();
 
 // Opens the kit's own X connection before GLUT opens its one. Without a

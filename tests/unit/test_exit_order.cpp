@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "easel.h"
+#include "frame/app_runner_internal.h"
 #include "frame/platform.h"
 
 namespace {
@@ -101,6 +103,97 @@ TEST(ExitOrderDeathTest, StartUpOrderWithAWindowThenTheSameExit) {
       "\\[runLoop same-app=1 clock=0 reseeded=1\\]"
       "\\[returned\\]"
       "\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]$");
+}
+
+// The kit's own exits (Escape, closing the window) run the sequence first,
+// while the window still exists, and only then call exit.
+void reportFromExitHandler() {
+  std::fprintf(stderr, "[handler under-way=%d]", easel::platform::exitUnderWay() ? 1 : 0);
+  // freeglut's teardown calls the close notification again during exit; a
+  // second finish must return instead of calling exit inside exit.
+  easel::finishSketch(0);
+  std::fprintf(stderr, "[second finish returned]");
+}
+
+TEST(ExitOrderDeathTest, FinishRunsTheSequenceBeforeTheExitHandlersOnce) {
+  EXPECT_EXIT(
+      {
+        std::atexit(reportFromExitHandler);
+        ExitListener listener;
+        easel::installApp(new ReportingApp);
+        std::atexit(ofOnExit);  // as ofStartApp registers it: it must find the sequence done
+        std::fprintf(stderr, "[before under-way=%d]", easel::platform::exitUnderWay() ? 1 : 0);
+        easel::finishSketch(0);
+        std::fprintf(stderr, "[finish returned]");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0),
+      "^\\[before under-way=0\\]\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]"
+      "\\[handler under-way=1\\]\\[second finish returned\\]$");
+}
+
+TEST(ExitOrderDeathTest, FinishReturnsOnceAnExitIsUnderWay) {
+  EXPECT_EXIT(
+      {
+        easel::platform::markExitUnderWay();
+        easel::installApp(new ReportingApp);
+        easel::finishSketch(0);
+        std::fprintf(stderr, "[finish returned]");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "^\\[finish returned\\]$");
+}
+
+// Each step of the sequence that throws is reported; the steps after it still
+// run, and the process does not report success.
+[[noreturn]] void breakDown(const char* what) { throw std::runtime_error(what); }
+
+class ThrowingApp : public ofBaseApp {
+ public:
+  explicit ThrowingApp(bool throwInDestructor) : throwInDestructor(throwInDestructor) {}
+  // A destructor is noexcept, so this reaches std::terminate: the kit must
+  // still report it and end with status 1, not abort.
+  ~ThrowingApp() override {
+    std::fprintf(stderr, "[~app]");
+    if (throwInDestructor) breakDown("destructor broke");
+  }
+  void exit() override {
+    std::fprintf(stderr, "[exit]");
+    breakDown("exit broke");
+  }
+  bool throwInDestructor;
+};
+
+struct ThrowingListener {
+  ThrowingListener() { ofAddListener(ofCoreEvents.exitEvent, this, &ThrowingListener::onExit); }
+  ~ThrowingListener() { ofRemoveListener(ofCoreEvents.exitEvent, this, &ThrowingListener::onExit); }
+  void onExit(ofEventArgs&) {
+    std::fprintf(stderr, "[exitEvent]");
+    throw 7;
+  }
+};
+
+TEST(ExitOrderDeathTest, EveryThrowingStepIsReportedAndTheRestStillRuns) {
+  struct Row {
+    const char* name;
+    bool fromAtexit;  // the sequence run by the exit handler instead of by the kit
+  };
+  for (const Row& row : {Row{"kit's exit", false}, Row{"application's own exit(0)", true}}) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EXIT(
+        {
+          setvbuf(stderr, nullptr, _IONBF, 0);
+          ThrowingListener listener;
+          easel::installApp(new ThrowingApp(true));
+          std::atexit(ofOnExit);
+          if (row.fromAtexit) std::exit(0);
+          easel::finishSketch(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "^\\[exit\\]easel: exception from exit: exit broke\n"
+        "\\[exitEvent\\]easel: exception from an exitEvent listener: not a std::exception\n"
+        "\\[~app\\]easel: exception from the application's destructor: destructor broke\n$");
+  }
 }
 
 }  // namespace

@@ -110,40 +110,4 @@ TEST_F(Sleep, RealSleepWaitsAtLeastTheRequestOnTheRealClock) {
   EXPECT_EQ(fake::sleepCount(), 0);
 }
 
-// Death tests run their statement in a forked child; the exit handlers it
-// registers never reach the test process.
-using EndProcessDeathTest = ::testing::Test;
-
-void reportFromExitHandler() {
-  std::fprintf(stderr, "[handler under-way=%d]", platform::exitUnderWay() ? 1 : 0);
-  // freeglut's teardown calls the close notification again during exit; a
-  // second endProcess must return instead of calling exit inside exit.
-  platform::endProcess();
-  std::fprintf(stderr, "[second call returned]");
-}
-
-TEST(EndProcessDeathTest, ExitsZeroRunningExitHandlersOnce) {
-  EXPECT_EXIT(
-      {
-        std::atexit(reportFromExitHandler);
-        std::fprintf(stderr, "[before under-way=%d]", platform::exitUnderWay() ? 1 : 0);
-        platform::endProcess();
-        std::fprintf(stderr, "[endProcess returned]");
-        std::_Exit(3);
-      },
-      ::testing::ExitedWithCode(0), "^\\[before under-way=0\\]\\[handler under-way=1\\]\\[second call returned\\]$");
-}
-
-TEST(EndProcessDeathTest, ReturnsOnceAnExitIsUnderWay) {
-  EXPECT_EXIT(
-      {
-        platform::markExitUnderWay();
-        std::fprintf(stderr, "[marked under-way=%d]", platform::exitUnderWay() ? 1 : 0);
-        platform::endProcess();
-        std::fprintf(stderr, "[endProcess returned]");
-        std::_Exit(3);
-      },
-      ::testing::ExitedWithCode(3), "^\\[marked under-way=1\\]\\[endProcess returned\\]$");
-}
-
 }  // namespace
