@@ -139,6 +139,11 @@ void ofAppGlutWindow::installCallbacks() {
 }
 
 void ofAppGlutWindow::runLoop(ofBaseApp* app) {
+  easel::glut::beginRun(app);
+  glutMainLoop();
+}
+
+void easel::glut::beginRun(ofBaseApp* app) {
   static ofEventArgs args;
   state.attachedApp = app;
   if (app != nullptr) {
@@ -147,7 +152,6 @@ void ofAppGlutWindow::runLoop(ofBaseApp* app) {
   }
   ofCoreEvents.setupEvent.notify(nullptr, args);
   ofCoreEvents.updateEvent.notify(nullptr, args);
-  glutMainLoop();
 }
 
 void ofAppGlutWindow::hidePointer() { glutSetCursor(GLUT_CURSOR_NONE); }

@@ -39,6 +39,9 @@ inline GlutWindowState& glutWindowState() { return windowState; }
 // would. Each input callback stores what it carries, calls the application's
 // handler, then notifies its core event.
 namespace glut {
+// What runLoop does before GLUT's loop: attaches the application, calls its
+// setup and update once, notifies setupEvent and updateEvent.
+void beginRun(ofBaseApp* app);
 // One frame: pending screen-mode change, viewport, clear, pixel projection,
 // draw, drawEvent, swap (or, with auto-clear off, drawing to the front
 // buffer and a flush), frame count and rate estimate.
