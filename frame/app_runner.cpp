@@ -13,6 +13,7 @@ namespace {
 ofAppBaseWindow* ofActiveWindow = nullptr;  // not owned
 ofBaseApp* ofActiveApp = nullptr;           // owned from ofStartApp on
 bool exitSequenceRan = false;               // the current run's exit sequence has started
+easel::FinishHook finishHook = nullptr;     // null: finishSketch ends the process
 
 // The result of a window query, or a zero point when no window is open.
 ofPoint query(ofPoint (ofAppBaseWindow::*getter)()) {
@@ -118,10 +119,17 @@ bool easel::runExitSequence() {
 
 void easel::finishSketch(int status) {
   if (easel::platform::exitUnderWay()) return;
+  if (finishHook != nullptr) {
+    const bool clean = runExitSequence();
+    finishHook(clean ? status : 1);
+    return;
+  }
   easel::platform::markExitUnderWay();
   const bool clean = runExitSequence();
   std::exit(clean ? status : 1);
 }
+
+void easel::setFinishHook(FinishHook hook) { finishHook = hook; }
 
 void easel::installApp(ofBaseApp* app) {
   ofActiveApp = app;

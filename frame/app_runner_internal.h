@@ -23,6 +23,12 @@ void finishSketch(int status);
 // exception being handled (inside a catch block, or std::terminate).
 void reportException(const char* where);
 
+// Where finishSketch goes once the exit sequence has run: exit(status) by
+// default; the harness records the status instead and returns, so that a
+// test process survives a sketch ending itself (Escape). Null restores exit.
+using FinishHook = void (*)(int status);
+void setFinishHook(FinishHook hook);
+
 // Records `app` as the running application and zeroes its pointer fields,
 // the first steps of ofStartApp; the harness attaches applications this way.
 void installApp(ofBaseApp* app);
