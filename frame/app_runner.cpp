@@ -131,6 +131,18 @@ void easel::finishSketch(int status) {
 
 void easel::setFinishHook(FinishHook hook) { finishHook = hook; }
 
+void easel::finishBySignal(int signal) {
+  if (easel::platform::exitUnderWay()) return;
+  easel::platform::markExitUnderWay();
+  if (!runExitSequence()) std::exit(1);
+  // Ending by the signal itself, not exit(128 + n), tells a parent that the
+  // sketch was stopped rather than failing: a service manager counts a
+  // SIGTERM death as a clean stop, and a shell script sees the interruption.
+  // The process then ends without exit processing, so flush what was written.
+  std::fflush(nullptr);
+  easel::platform::dieBySignal(signal);
+}
+
 void easel::installApp(ofBaseApp* app) {
   ofActiveApp = app;
   if (app != nullptr) {

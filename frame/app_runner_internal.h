@@ -23,6 +23,12 @@ void finishSketch(int status);
 // exception being handled (inside a catch block, or std::terminate).
 void reportException(const char* where);
 
+// Ends the sketch after an ending signal (SIGINT, SIGTERM, SIGHUP): the exit
+// sequence as finishSketch runs it, then the end by that signal, so that a
+// shell reports 128 + its number (status 1 instead when the sequence threw).
+// Does nothing when an exit is already under way.
+void finishBySignal(int signal);
+
 // Where finishSketch goes once the exit sequence has run: exit(status) by
 // default; the harness records the status instead and returns, so that a
 // test process survives a sketch ending itself (Escape). Null restores exit.

@@ -9,7 +9,7 @@
 #include "frame/events.h"
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
-#include "frame/services.h"
+#include "frame/services_internal.h"
 #include "graphics/drawing_state.h"
 
 namespace {
@@ -26,6 +26,7 @@ void clearToBackground() {
 
 void easel::glut::displayPass() {
   static ofEventArgs args;
+  using easel::glut::callApp;
 
   if (state.screenMode != OF_SCREEN_GAME && state.modeChangePending) {
     if (state.screenMode == OF_SCREEN_FULL) {
@@ -57,8 +58,8 @@ void easel::glut::displayPass() {
 
   if (state.autoProjection) ofApplyPixelProjection();
 
-  if (state.attachedApp != nullptr) state.attachedApp->draw();
-  ofCoreEvents.drawEvent.notify(nullptr, args);
+  if (state.attachedApp != nullptr && !callApp("draw", [] { state.attachedApp->draw(); })) return;
+  if (!callApp("a drawEvent listener", [] { ofCoreEvents.drawEvent.notify(nullptr, args); })) return;
 
   if (autoClear) {
     glutSwapBuffers();
@@ -72,39 +73,57 @@ void easel::glut::displayPass() {
 
   state.passesSinceReshape += 1;
 
-  const float now = ofSecondsSinceStart();
-  const double interval = static_cast<double>(now) - static_cast<double>(state.prevPassSeconds);
+  // Timing from the nanosecond clock: seconds in a float lose whole
+  // milliseconds within hours of running (and read 0 after days).
+  const std::uint64_t now = easel::platform::nowNanos();
+  const std::uint64_t previous = state.passTimed ? state.prevPassNanos : easel::clockStartNanos();
+  const double interval = static_cast<double>(static_cast<std::int64_t>(now - previous)) / 1e9;
   if (interval > 0.00001) {
     const float rate = static_cast<float>(1.0 / interval);
     state.fpsEstimate = 0.9f * state.fpsEstimate + 0.1f * rate;
   }
   state.lastInterval = interval;
-  state.prevPassSeconds = now;
+  state.prevPassNanos = now;
+  state.passTimed = true;
 
   state.framesDrawn += 1;
 }
 
+int easel::glut::pacingSleepMillis(int elapsedMillis, int periodMillis) {
+  // Elapsed below 0: the clock went back (ofRestartClock, a changed clock) or
+  // jumped beyond 2^31 ms, so how long the frame took is unknown; one whole
+  // period keeps the rate without freezing the sketch.
+  if (elapsedMillis < 0) return periodMillis >= 0 ? periodMillis : -1;
+  // A late tick does not sleep, and its lateness is not carried over.
+  return elapsedMillis <= periodMillis ? periodMillis - elapsedMillis : -1;
+}
+
 void easel::glut::idleTick() {
   static ofEventArgs args;
+  using easel::glut::callApp;
 
   if (easel::platform::windowGone()) {
     easel::finishSketch(0);
     return;
   }
+  if (easel::platform::endingSignal() != 0) {
+    easel::finishBySignal(easel::platform::endingSignal());
+    return;
+  }
 
   if (state.framesDrawn != 0 && state.pacingOn) {
-    // Whole milliseconds against the millisecond clock; 64-bit so that a
-    // clock wrap or an extreme period cannot overflow.
-    const std::int64_t elapsed = static_cast<std::int64_t>(ofMillisSinceStart()) - state.tickMillis;
-    if (elapsed <= state.periodMillis) {
-      const std::int64_t wait = state.periodMillis - elapsed;
-      easel::platform::sleepMillis(wait > INT_MAX ? INT_MAX : static_cast<int>(wait));
-    }
+    // Whole milliseconds against the millisecond clock. The difference is
+    // taken modulo 2^32, as the clock itself wraps, so it stays right across
+    // the sign change of ofMillisSinceStart at 2^31 ms and the wrap at 2^32.
+    const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(ofMillisSinceStart()) -
+                                                   static_cast<std::uint32_t>(state.tickMillis));
+    const int wait = pacingSleepMillis(elapsed, state.periodMillis);
+    if (wait >= 0) easel::platform::sleepMillis(wait);
   }
   state.tickMillis = ofMillisSinceStart();
 
-  if (state.attachedApp != nullptr) state.attachedApp->update();
-  ofCoreEvents.updateEvent.notify(nullptr, args);
+  if (state.attachedApp != nullptr && !callApp("update", [] { state.attachedApp->update(); })) return;
+  if (!callApp("an updateEvent listener", [] { ofCoreEvents.updateEvent.notify(nullptr, args); })) return;
 
   glutPostRedisplay();
 }

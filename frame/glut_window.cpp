@@ -56,7 +56,8 @@ ofAppGlutWindow::ofAppGlutWindow() {
   state.passesSinceReshape = fresh.passesSinceReshape;
   state.fpsEstimate = fresh.fpsEstimate;
   state.lastInterval = fresh.lastInterval;
-  state.prevPassSeconds = fresh.prevPassSeconds;
+  state.prevPassNanos = fresh.prevPassNanos;
+  state.passTimed = fresh.passTimed;
   state.pacingOn = fresh.pacingOn;
   state.periodMillis = fresh.periodMillis;
   state.tickMillis = fresh.tickMillis;
@@ -170,7 +171,11 @@ void ofAppGlutWindow::resizeTo(int width, int height) {
   state.windowedHeight = height;
 }
 
-int ofAppGlutWindow::getFramesDrawn() { return state.framesDrawn; }
+int ofAppGlutWindow::getFramesDrawn() {
+  // Saturates rather than wrapping, so the count never reads negative or
+  // falls back (INT_MAX frames is 414 days at 60 a second).
+  return state.framesDrawn > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(state.framesDrawn);
+}
 float ofAppGlutWindow::getFpsEstimate() { return state.fpsEstimate; }
 double ofAppGlutWindow::getLastInterval() { return state.lastInterval; }
 

@@ -3,17 +3,24 @@
 // the library and its tests reach them here; sketches go through the
 // operations of glut_window.h and app_runner.h.
 
+#include <cstdint>
+
+#include "frame/app_runner_internal.h"
 #include "frame/glut_window.h"
+#include "frame/platform.h"
 
 namespace easel {
 
 // The window module's working state, one per process.
 struct GlutWindowState {
-  int framesDrawn = 0;          // display passes completed
-  int passesSinceReshape = 0;   // display passes since the last reshape or installCallbacks
+  // Counted in 64 bits: at 1,000 frames a second an int would overflow
+  // after 25 days. ofGetFramesDrawn saturates at INT_MAX.
+  std::uint64_t framesDrawn = 0;         // display passes completed
+  std::uint64_t passesSinceReshape = 0;  // display passes since the last reshape or installCallbacks
   float fpsEstimate = 60.0f;    // frames per second, smoothed 0.9 old + 0.1 new
   double lastInterval = 0.0;    // seconds between the ends of the last two passes
-  float prevPassSeconds = 0.0f; // clock reading, seconds, at the end of the previous pass
+  std::uint64_t prevPassNanos = 0;  // nanosecond clock at the end of the previous pass
+  bool passTimed = false;       // false: the next pass measures from the clock restart
   bool pacingOn = false;        // the idle tick sleeps to hold the target rate
   int periodMillis = 0;         // target period, whole milliseconds
   int tickMillis = 0;           // clock reading, ms, taken by the previous idle tick after its sleep
@@ -39,6 +46,34 @@ inline GlutWindowState& glutWindowState() { return windowState; }
 // would. Each input callback stores what it carries, calls the application's
 // handler, then notifies its core event.
 namespace glut {
+// Runs application code (a handler, or a notification that reaches
+// listeners) from a GLUT callback. An exception ends the sketch: one line
+// naming `where` and what it said, the exit sequence, status 1. An ending
+// signal that arrived meanwhile ends it as soon as the code returns.
+// Returns false when the sketch has ended: the caller stops there (under the
+// harness the process goes on).
+template <class Code>
+bool callApp(const char* where, Code code) {
+  try {
+    code();
+  } catch (...) {
+    reportException(where);
+    windowState.attachedApp = nullptr;
+    finishSketch(1);
+    return false;
+  }
+  if (platform::endingSignal() != 0) {
+    finishBySignal(platform::endingSignal());
+    return false;
+  }
+  return true;
+}
+
+// How long an idle tick sleeps, given the modular milliseconds since the
+// previous tick and the target period: never longer than one period; -1
+// when it does not sleep at all (a late tick, a negative period).
+int pacingSleepMillis(int elapsedMillis, int periodMillis);
+
 // What runLoop does before GLUT's loop: attaches the application, calls its
 // setup and update once, notifies setupEvent and updateEvent.
 void beginRun(ofBaseApp* app);

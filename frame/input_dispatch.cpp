@@ -12,7 +12,7 @@ easel::GlutWindowState& state = easel::windowState;
 
 void easel::glut::hoverCallback(int x, int y) {
   static ofMouseEventArgs args;
-  if (state.framesDrawn <= 0) return;
+  if (state.framesDrawn == 0) return;
   if (ofBaseApp* app = state.attachedApp) {
     app->mouseX = x;
     app->mouseY = y;
@@ -25,7 +25,7 @@ void easel::glut::hoverCallback(int x, int y) {
 
 void easel::glut::dragCallback(int x, int y) {
   static ofMouseEventArgs args;
-  if (state.framesDrawn <= 0) return;
+  if (state.framesDrawn == 0) return;
   if (ofBaseApp* app = state.attachedApp) {
     app->mouseX = x;
     app->mouseY = y;
@@ -39,7 +39,7 @@ void easel::glut::dragCallback(int x, int y) {
 
 void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
   static ofMouseEventArgs args;
-  if (state.framesDrawn <= 0) return;
+  if (state.framesDrawn == 0) return;
   ofBaseApp* app = state.attachedApp;
   if (app != nullptr) {
     app->mouseX = x;

@@ -2,6 +2,8 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,9 +16,11 @@
 namespace easel::platform {
 namespace {
 
+constexpr std::uint64_t kNanosPerMilli = 1000000u;
+
 struct ClockSeam {
   bool fake = false;            // tests drive the clock
-  std::uint32_t fakeMillis = 0; // ms, the fake clock's reading
+  std::uint64_t fakeNanos = 0;  // ns, the fake clock's reading
   int lastSleep = -1;           // ms, last sleep requested under the fake clock
   int sleeps = 0;               // sleeps requested under the fake clock
 };
@@ -24,7 +28,35 @@ ClockSeam clockSeam;
 
 int terminalOverride = -1;  // -1 real isatty test, 0 or 1 forced (tests)
 
-bool exitFlag = false;  // an exit is under way; the close notification must not exit again
+// Read by the signal handler, so of a type it may read.
+volatile std::sig_atomic_t exitFlag = 0;  // an exit is under way; the close notification must not exit again
+
+// ---- Ending signals: the handler notes and wakes, the loop ends the sketch --
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t arrivedSignal = 0;  // the ending signal that arrived, or 0
+int wakeRead = -1;   // self-pipe: the handler writes a byte so that a pacing sleep ends at once
+int wakeWrite = -1;
+
+void onEndingSignal(int signal) {
+  if (arrivedSignal != 0 || exitFlag != 0) {
+    // Already ending (a second Ctrl-C, or one during a slow exit): go now.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    raise(signal);  // delivered as the handler returns, since it is blocked in here
+    return;
+  }
+  arrivedSignal = signal;
+  const int savedErrno = errno;
+  if (wakeWrite >= 0) {
+    const char byte = 1;
+    ssize_t ignored = write(wakeWrite, &byte, 1);
+    (void)ignored;
+  }
+  errno = savedErrno;
+}
 
 struct WindowWatch {
   Display* watcher = nullptr;  // second connection, only for StructureNotify on our window
@@ -66,14 +98,14 @@ void noAnswer(int) {
 
 }  // namespace
 
-std::uint32_t nowMillis() {
-  if (clockSeam.fake) return clockSeam.fakeMillis;
+std::uint64_t nowNanos() {
+  if (clockSeam.fake) return clockSeam.fakeNanos;
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                           static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<std::uint32_t>(ms);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
 }
+
+std::uint32_t nowMillis() { return static_cast<std::uint32_t>(nowNanos() / kNanosPerMilli); }
 
 std::uint32_t tickCount() {
   timespec ts{};
@@ -89,13 +121,68 @@ void sleepMillis(int milliseconds) {
   if (clockSeam.fake) {
     clockSeam.lastSleep = milliseconds;
     ++clockSeam.sleeps;
-    if (milliseconds > 0) clockSeam.fakeMillis += static_cast<std::uint32_t>(milliseconds);
+    if (milliseconds > 0) clockSeam.fakeNanos += static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;
     return;
   }
-  if (milliseconds <= 0) return;
-  timespec ts{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  if (milliseconds <= 0 || arrivedSignal != 0) return;
+  if (wakeRead < 0) {
+    timespec ts{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+    return;
   }
+  // Waiting on the self-pipe instead of nanosleep closes the gap between
+  // testing for a signal and starting to sleep: a byte written in between
+  // ends the wait at once.
+  const std::uint64_t deadline = nowNanos() + static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;
+  for (;;) {
+    const std::uint64_t now = nowNanos();
+    if (now >= deadline || arrivedSignal != 0) return;
+    const std::uint64_t leftMillis = (deadline - now + kNanosPerMilli - 1) / kNanosPerMilli;
+    pollfd wake{wakeRead, POLLIN, 0};
+    if (poll(&wake, 1, static_cast<int>(leftMillis)) > 0) return;
+  }
+}
+
+void catchEndingSignals() {
+  if (wakeRead < 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead = fds[0];
+      wakeWrite = fds[1];
+    }
+  }
+  for (int signal : kEndingSignals) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0) continue;
+    const bool standard = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+    const bool ours = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == onEndingSignal;
+    if (!standard || ours) continue;
+    struct sigaction ending {};
+    ending.sa_handler = onEndingSignal;
+    sigemptyset(&ending.sa_mask);
+    for (int other : kEndingSignals) sigaddset(&ending.sa_mask, other);
+    // Restarting keeps X and Mesa's blocking calls from seeing EINTR; the
+    // pacing sleep is woken through the pipe instead.
+    ending.sa_flags = SA_RESTART;
+    sigaction(signal, &ending, nullptr);
+  }
+}
+
+int endingSignal() { return static_cast<int>(arrivedSignal); }
+
+void dieBySignal(int signal) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  // Unreachable for the ending signals, whose default action ends the process.
+  _exit(128 + signal);
 }
 
 bool hasExtensionToken(const char* list, const char* name) {
@@ -166,8 +253,8 @@ void tintConsole(std::uint16_t attribute) {
   std::fputs(escape, stdout);
 }
 
-bool exitUnderWay() { return exitFlag; }
-void markExitUnderWay() { exitFlag = true; }
+bool exitUnderWay() { return exitFlag != 0; }
+void markExitUnderWay() { exitFlag = 1; }
 
 void requireDisplay() {
   if (watch.watcher != nullptr) return;
@@ -223,14 +310,17 @@ bool windowGone() {
 unsigned long watchedWindow() { return watch.window; }
 
 namespace testing {
-void useFakeClock(std::uint32_t startMillis) {
+void useFakeClock(std::uint64_t startMillis) {
   clockSeam = ClockSeam{};
   clockSeam.fake = true;
-  clockSeam.fakeMillis = startMillis;
+  clockSeam.fakeNanos = startMillis * kNanosPerMilli;
 }
 void useRealClock() { clockSeam = ClockSeam{}; }
-void setFakeMillis(std::uint32_t millis) { clockSeam.fakeMillis = millis; }
-void advanceFakeMillis(std::uint32_t millis) { clockSeam.fakeMillis += millis; }
+void setFakeMillis(std::uint64_t millis) { clockSeam.fakeNanos = millis * kNanosPerMilli; }
+void advanceFakeMillis(std::uint64_t millis) { clockSeam.fakeNanos += millis * kNanosPerMilli; }
+void setFakeNanos(std::uint64_t nanos) { clockSeam.fakeNanos = nanos; }
+void advanceFakeNanos(std::uint64_t nanos) { clockSeam.fakeNanos += nanos; }
+void clearEndingSignal() { arrivedSignal = 0; }
 int lastSleepMillis() { return clockSeam.lastSleep; }
 int sleepCount() { return clockSeam.sleeps; }
 void forceTerminal(int isTerminal) { terminalOverride = isTerminal; }

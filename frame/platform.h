@@ -8,14 +8,32 @@
 
 namespace easel::platform {
 
-// Monotonic milliseconds (CLOCK_MONOTONIC), wrapped to unsigned 32 bits.
+// Monotonic nanoseconds (CLOCK_MONOTONIC): 64 bits last for centuries, so
+// differences of two readings stay exact at any age of the process.
+std::uint64_t nowNanos();
+// The same clock in milliseconds, wrapped to unsigned 32 bits.
 std::uint32_t nowMillis();
 
 // A value that changes from run to run; seeds the random generator.
 std::uint32_t tickCount();
 
-// Suspends the calling thread for whole milliseconds; 0 or less returns at once.
+// Suspends the calling thread for whole milliseconds; 0 or less returns at
+// once, and so does a sleep during which a signal that ends the sketch
+// arrives (see catchEndingSignals).
 void sleepMillis(int milliseconds);
+
+// SIGINT, SIGTERM and SIGHUP end a sketch through its normal exit path. The
+// handler only notes the signal and wakes a pacing sleep; the loop does the
+// rest (see endingSignal). A signal whose disposition is not the default
+// when this runs (a handler of the application's own, or SIG_IGN as nohup
+// leaves SIGHUP) is left as it is. A second signal while an exit is under
+// way ends the process at once, by that signal's default action.
+void catchEndingSignals();
+// The ending signal that has arrived, or 0.
+int endingSignal();
+// Ends the process by `signal`'s default action, as a shell expects of a
+// program it interrupted: status 128 + the signal number there.
+[[noreturn]] void dieBySignal(int signal);
 
 // Which swap-control mechanism a swap-interval request went through.
 enum class SwapControl { Missing, Ext, Mesa, Sgi };
@@ -67,10 +85,16 @@ unsigned long watchedWindow();
 namespace testing {
 // Replaces the clock with a settable value; sleeps then advance it instead of
 // blocking, and the requested amount is remembered. Tests only.
-void useFakeClock(std::uint32_t startMillis);
+// The fake clock counts 64-bit nanoseconds, as the real one does; the
+// millisecond forms take 64-bit values so that a test can step past 2^32 ms.
+void useFakeClock(std::uint64_t startMillis);
 void useRealClock();
-void setFakeMillis(std::uint32_t millis);
-void advanceFakeMillis(std::uint32_t millis);
+void setFakeMillis(std::uint64_t millis);
+void advanceFakeMillis(std::uint64_t millis);
+void setFakeNanos(std::uint64_t nanos);
+void advanceFakeNanos(std::uint64_t nanos);
+// Forgets an ending signal noted by the handler (tests only).
+void clearEndingSignal();
 // The argument of the last sleepMillis call, or -1 when none since useFakeClock.
 int lastSleepMillis();
 int sleepCount();

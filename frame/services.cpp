@@ -1,4 +1,4 @@
-#include "frame/services.h"
+#include "frame/services_internal.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -13,7 +13,10 @@ namespace {
 
 // The first reading is taken during static initialisation, so a program that
 // never restarts the clock measures from load.
-std::uint32_t clockStart = easel::platform::nowMillis();  // ms
+// The first display pass measures its interval from the same moment on the
+// nanosecond clock.
+std::uint64_t clockStartNs = easel::platform::nowNanos();                 // ns
+std::uint32_t clockStart = static_cast<std::uint32_t>(clockStartNs / 1000000u);  // ms
 
 int logThreshold = OF_WARNING;
 
@@ -34,7 +37,12 @@ const char* prefixFor(int level) {
 
 }  // namespace
 
-void ofRestartClock() { clockStart = easel::platform::nowMillis(); }
+void ofRestartClock() {
+  clockStartNs = easel::platform::nowNanos();
+  clockStart = static_cast<std::uint32_t>(clockStartNs / 1000000u);
+}
+
+std::uint64_t easel::clockStartNanos() { return clockStartNs; }
 
 int ofMillisSinceStart() {
   return static_cast<int>(static_cast<std::int32_t>(easel::platform::nowMillis() - clockStart));
@@ -90,12 +98,16 @@ void ofWriteLog(int level, const char* format, ...) {
   std::vprintf(format, args);
   va_end(args);
   std::putchar('\n');
+  // A sketch's log is read as it runs, often through a pipe or a file,
+  // where standard output is fully buffered.
+  std::fflush(stdout);
 }
 
 void ofWriteLogText(int level, const std::string& text) {
   if (level < logThreshold) return;
   std::printf("%s", prefixFor(level));
   std::puts(text.c_str());
+  std::fflush(stdout);
 }
 
 void ofTintConsole(unsigned short attribute) { easel::platform::tintConsole(attribute); }

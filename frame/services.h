@@ -49,9 +49,10 @@ enum : int {
 // Lines below this level are dropped; starts at OF_WARNING. Any int is taken.
 void ofSetLogThreshold(int level);
 int ofGetLogThreshold();  // the threshold now in force
-// Writes prefix, the printf-formatted message and a newline to standard output
-// (buffered, not flushed), unless level is below the threshold. Levels outside
-// 0-4 have no prefix. Never stops the process.
+// Writes prefix, the printf-formatted message and a newline to standard output,
+// unless level is below the threshold, and flushes it: each line arrives when
+// it is written, also on a pipe or in a file. Levels outside 0-4 have no
+// prefix. Never stops the process.
 void ofWriteLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same line with the text written as it is, not as a format.
 void ofWriteLogText(int level, const std::string& text);

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 
 #include <array>
+#include <cstdint>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -47,11 +48,13 @@ class PassTiming : public DisplayPass {
   }
 };
 
+constexpr std::uint64_t kMilli = 1000000u;  // ns
+
 TEST_F(PassTiming, FirstPassMeasuresFromTheClockRestart) {
   fake::advanceFakeMillis(250);
   easel::glut::displayPass();
   EXPECT_EQ(ofGetLastInterval(), 0.25);
-  EXPECT_EQ(state().prevPassSeconds, 0.25f);
+  EXPECT_EQ(state().prevPassNanos, 70250 * kMilli);
   EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 54.4f);  // 0.9 x 60 + 0.1 x 4
   EXPECT_EQ(ofGetFramesDrawn(), 1);
 }
@@ -69,15 +72,25 @@ TEST_F(PassTiming, LaterPassesMeasureFromThePreviousPass) {
   easel::glut::displayPass();
   fake::advanceFakeMillis(10);
   easel::glut::displayPass();
-  EXPECT_NEAR(ofGetLastInterval(), 0.01, 1e-6);
-  EXPECT_EQ(state().prevPassSeconds, 0.51f);
+  EXPECT_EQ(ofGetLastInterval(), 0.01);
+  EXPECT_EQ(state().prevPassNanos, 70510 * kMilli);
   EXPECT_EQ(ofGetFramesDrawn(), 2);
+}
+
+TEST_F(PassTiming, AClockRestartBetweenPassesDoesNotMakeTheIntervalNegative) {
+  fake::advanceFakeMillis(500);
+  easel::glut::displayPass();
+  fake::advanceFakeMillis(5);
+  ofRestartClock();
+  fake::advanceFakeMillis(11);
+  easel::glut::displayPass();
+  EXPECT_EQ(ofGetLastInterval(), 0.016);
 }
 
 struct IntervalRow {
   const char* name;
-  float previous;  // prevPassSeconds before the pass; the pass runs at 1.0 s
-  bool updates;    // the estimate moves
+  std::int64_t beforeNanos;  // how long before this pass the previous one ended
+  bool updates;              // the estimate moves
 };
 void PrintTo(const IntervalRow& row, std::ostream* out) { *out << row.name; }
 
@@ -87,13 +100,15 @@ TEST_P(ShortIntervals, LeaveTheEstimateButAlwaysRecordTheInterval) {
   const IntervalRow row = GetParam();
   fake::advanceFakeMillis(1000);
   state().fpsEstimate = 60.0f;
-  state().prevPassSeconds = row.previous;
+  const std::uint64_t now = 71000 * kMilli;
+  state().prevPassNanos = now - static_cast<std::uint64_t>(row.beforeNanos);
+  state().passTimed = true;
 
   easel::glut::displayPass();
 
-  const double interval = 1.0 - static_cast<double>(row.previous);
+  const double interval = static_cast<double>(row.beforeNanos) / 1e9;
   EXPECT_EQ(ofGetLastInterval(), interval);
-  EXPECT_EQ(state().prevPassSeconds, 1.0f);
+  EXPECT_EQ(state().prevPassNanos, now);
   if (row.updates) {
     EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 0.9f * 60.0f + 0.1f * static_cast<float>(1.0 / interval));
   } else {
@@ -103,10 +118,10 @@ TEST_P(ShortIntervals, LeaveTheEstimateButAlwaysRecordTheInterval) {
 
 INSTANTIATE_TEST_SUITE_P(
     Intervals, ShortIntervals,
-    ::testing::Values(IntervalRow{"zero", 1.0f, false},
-                      IntervalRow{"belowLimit", 1.0f - 1.0f / 131072.0f, false},  // 7.6 microseconds
-                      IntervalRow{"aboveLimit", 1.0f - 1.0f / 65536.0f, true},    // 15.3 microseconds
-                      IntervalRow{"negative", 1.5f, false}),
+    ::testing::Values(IntervalRow{"zero", 0, false},
+                      IntervalRow{"atLimit", 10000, false},     // 10 microseconds exactly
+                      IntervalRow{"aboveLimit", 10001, true},
+                      IntervalRow{"negative", -500 * 1000000, false}),
     [](const ::testing::TestParamInfo<IntervalRow>& info) { return std::string(info.param.name); });
 
 // ---- Viewport --------------------------------------------------------------------

@@ -146,7 +146,8 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   s.passesSinceReshape = 9;
   s.fpsEstimate = 33.0f;
   s.lastInterval = 0.25;
-  s.prevPassSeconds = 12.5f;
+  s.prevPassNanos = 12500000000u;
+  s.passTimed = true;
   s.pacingOn = true;
   s.periodMillis = 33;
   s.tickMillis = 9000;
@@ -168,7 +169,8 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   EXPECT_EQ(s.passesSinceReshape, 0);
   EXPECT_EQ(s.fpsEstimate, 60.0f);
   EXPECT_EQ(s.lastInterval, 0.0);
-  EXPECT_EQ(s.prevPassSeconds, 0.0f);
+  EXPECT_EQ(s.prevPassNanos, 0u);
+  EXPECT_FALSE(s.passTimed);
   EXPECT_FALSE(s.pacingOn);
   EXPECT_EQ(s.periodMillis, 0);
   EXPECT_EQ(s.tickMillis, 0);

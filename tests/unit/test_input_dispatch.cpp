@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -68,7 +69,7 @@ Call reshape(int w, int h) {
 
 struct DispatchRow {
   const char* name;
-  int framesDrawn;
+  std::uint64_t framesDrawn;
   bool withApp;
   std::vector<Call> calls;
   // Every row ends with a "state" line the test appends: the application's
@@ -143,11 +144,12 @@ TEST_F(InputDispatch, CallbacksStoreThenCallHandlersThenNotify) {
        {"onKeyDown 97", "keyDownEvent 97", "onKeyUp 97", "keyUpEvent 97", "onKeyDown 257", "keyDownEvent 257",
         "onResize 320 240 width=320", "resizeEvent 320 240 width=320",
         "state mouse=0,0 lastButton=1 passes=0 client=320x240"}},
-      {"a negative frame count counts as no frame yet",
-       -1,
+      {"a frame count beyond the int range still counts as frames drawn",
+       (std::uint64_t{1} << 31) + 5,
        true,
        {hover(10, 20), button(GLUT_LEFT_BUTTON, GLUT_DOWN, 5, 6)},
-       {"state mouse=0,0 lastButton=1 passes=5 client=500x500"}},
+       {"onMouseMove 10 20 @10,20", "mouseMoveEvent 10 20 0", "onMouseDown 5 6 0 @5,6", "mouseDownEvent 5 6 0",
+        "state mouse=5,6 lastButton=0 passes=5 client=500x500"}},
       {"pointer motion after the first pass",
        1,
        true,
