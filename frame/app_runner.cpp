@@ -14,49 +14,28 @@ ofAppBaseWindow* ofActiveWindow = nullptr;  // not owned
 ofBaseApp* ofActiveApp = nullptr;           // owned from ofStartApp on
 bool exitSequenceRan = false;               // the current run's exit sequence has started
 easel::FinishHook finishHook = nullptr;     // null: finishSketch ends the process
+bool appStarted = false;                    // ofStartApp has taken an application
+
+// A window operation asked for before any window is open goes nowhere; say
+// so once, since the sketch would otherwise just look wrong.
+bool windowAbsent(const char* operation) {
+  if (ofActiveWindow != nullptr) return false;
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::fprintf(stderr,
+                 "easel: %s was called before ofOpenWindow and does nothing; window settings "
+                 "(caption, target rate, size, full screen, cursor) belong in setup\n",
+                 operation);
+  }
+  return true;
+}
 
 // The result of a window query, or a zero point when no window is open.
 ofPoint query(ofPoint (ofAppBaseWindow::*getter)()) {
   return ofActiveWindow != nullptr ? (ofActiveWindow->*getter)() : ofPoint();
 }
 }  // namespace
-
-void ofOpenWindow(ofAppBaseWindow* window, int width, int height, int screenMode) {
-  ofActiveWindow = window;
-  if (window != nullptr) window->open(width, height, screenMode);
-}
-
-void ofOpenOwnWindow(int width, int height, int screenMode) {
-  ofActiveWindow = new ofAppGlutWindow();
-  ofActiveWindow->open(width, height, screenMode);
-}
-
-void ofStartApp(ofBaseApp* app) {
-  easel::installApp(app);
-  std::atexit(ofOnExit);
-  if (ofActiveWindow == nullptr) return;
-  ofActiveWindow->installCallbacks();
-  ofReseedRandom();
-  ofRestartClock();
-  ofActiveWindow->runLoop(app);
-}
-
-ofBaseApp* ofGetActiveApp() { return ofActiveApp; }
-ofAppBaseWindow* ofGetActiveWindow() { return ofActiveWindow; }
-
-void ofOnExit() {
-  // Whoever called exit (Xlib on a lost server, the application itself),
-  // freeglut's teardown calls the close notification after us: it must not
-  // start a second exit, which would replace the status with 0.
-  easel::platform::markExitUnderWay();
-  // The kit's own exits have run the sequence already, while everything was
-  // alive; this covers the exits it did not start.
-  if (!easel::runExitSequence()) {
-    // A failure must not end as the success the exit in progress may report.
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
-}
 
 namespace {
 // One step of the exit sequence; an exception is reported and the rest goes on.
@@ -86,6 +65,58 @@ void deleteApp(ofBaseApp* app) {
   std::set_terminate(previous);
 }
 }  // namespace
+
+void ofOpenWindow(ofAppBaseWindow* window, int width, int height, int screenMode) {
+  ofActiveWindow = window;
+  if (window != nullptr) window->open(width, height, screenMode);
+}
+
+void ofOpenOwnWindow(int width, int height, int screenMode) {
+  ofActiveWindow = new ofAppGlutWindow();
+  ofActiveWindow->open(width, height, screenMode);
+}
+
+void ofStartApp(ofBaseApp* app) {
+  if (appStarted) {
+    // Replacing the running application would lose its exit and destructor.
+    std::fputs("easel: ofStartApp was called again while an application runs; the new application is "
+               "deleted unused\n",
+               stderr);
+    if (app != nullptr) deleteApp(app);
+    return;
+  }
+  appStarted = true;
+  easel::installApp(app);
+  std::atexit(ofOnExit);
+  if (ofActiveWindow == nullptr) {
+    std::fputs("easel: ofStartApp found no open window: call ofOpenWindow first\n", stderr);
+    easel::finishSketch(1);
+    return;
+  }
+  easel::platform::catchEndingSignals();
+  ofActiveWindow->installCallbacks();
+  ofReseedRandom();
+  ofRestartClock();
+  ofActiveWindow->runLoop(app);
+}
+
+ofBaseApp* ofGetActiveApp() { return ofActiveApp; }
+ofAppBaseWindow* ofGetActiveWindow() { return ofActiveWindow; }
+
+void ofOnExit() {
+  // Whoever called exit (Xlib on a lost server, the application itself),
+  // freeglut's teardown calls the close notification after us: it must not
+  // start a second exit, which would replace the status with 0.
+  easel::platform::markExitUnderWay();
+  // The kit's own exits have run the sequence already, while everything was
+  // alive; this covers the exits it did not start.
+  if (!easel::runExitSequence()) {
+    // A failure must not end as the success the exit in progress may report.
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+}
+
 
 void easel::reportException(const char* where) {
   const std::exception_ptr current = std::current_exception();
@@ -158,20 +189,20 @@ float ofGetFpsEstimate() { return ofActiveWindow != nullptr ? ofActiveWindow->ge
 double ofGetLastInterval() { return ofActiveWindow != nullptr ? ofActiveWindow->getLastInterval() : 0.0; }
 
 void ofSetTargetRate(int framesPerSecond) {
-  if (ofActiveWindow != nullptr) ofActiveWindow->setTargetRate(static_cast<float>(framesPerSecond));
+  if (!windowAbsent("ofSetTargetRate")) ofActiveWindow->setTargetRate(static_cast<float>(framesPerSecond));
 }
 
 void ofHidePointer() {
-  if (ofActiveWindow != nullptr) ofActiveWindow->hidePointer();
+  if (!windowAbsent("ofHidePointer")) ofActiveWindow->hidePointer();
 }
 void ofShowPointer() {
-  if (ofActiveWindow != nullptr) ofActiveWindow->showPointer();
+  if (!windowAbsent("ofShowPointer")) ofActiveWindow->showPointer();
 }
 void ofPlaceWindowAt(int x, int y) {
-  if (ofActiveWindow != nullptr) ofActiveWindow->placeAt(x, y);
+  if (!windowAbsent("ofPlaceWindowAt")) ofActiveWindow->placeAt(x, y);
 }
 void ofResizeWindowTo(int width, int height) {
-  if (ofActiveWindow != nullptr) ofActiveWindow->resizeTo(width, height);
+  if (!windowAbsent("ofResizeWindowTo")) ofActiveWindow->resizeTo(width, height);
 }
 
 int ofWindowLeft() { return static_cast<int>(query(&ofAppBaseWindow::getOrigin).x); }
@@ -182,19 +213,23 @@ int ofWindowWidth() { return static_cast<int>(query(&ofAppBaseWindow::getClientS
 int ofWindowHeight() { return static_cast<int>(query(&ofAppBaseWindow::getClientSize).y); }
 
 void ofEnableAutoProjection() {
-  if (ofActiveWindow != nullptr) ofActiveWindow->enableAutoProjection();
+  if (!windowAbsent("ofEnableAutoProjection")) ofActiveWindow->enableAutoProjection();
 }
 void ofDisableAutoProjection() {
-  if (ofActiveWindow != nullptr) ofActiveWindow->disableAutoProjection();
+  if (!windowAbsent("ofDisableAutoProjection")) ofActiveWindow->disableAutoProjection();
 }
 void ofFlipFullScreen() {
-  if (ofActiveWindow != nullptr) ofActiveWindow->flipFullScreen();
+  if (!windowAbsent("ofFlipFullScreen")) ofActiveWindow->flipFullScreen();
 }
 void ofChooseFullScreen(bool fullScreen) {
-  if (ofActiveWindow != nullptr) ofActiveWindow->chooseFullScreen(fullScreen);
+  if (!windowAbsent("ofChooseFullScreen")) ofActiveWindow->chooseFullScreen(fullScreen);
 }
 int ofGetScreenMode() { return ofActiveWindow != nullptr ? ofActiveWindow->getScreenMode() : 0; }
 
 void ofSetCaption(const char* caption) {
-  if (ofActiveWindow != nullptr && caption != nullptr) ofActiveWindow->setCaption(std::string(caption));
+  if (caption != nullptr && !windowAbsent("ofSetCaption")) ofActiveWindow->setCaption(std::string(caption));
+}
+
+void ofSetCaption(const std::string& caption) {
+  if (!windowAbsent("ofSetCaption")) ofActiveWindow->setCaption(caption);
 }

@@ -60,8 +60,13 @@ void ofOpenWindow(ofAppBaseWindow* window, int width, int height, int screenMode
 void ofOpenOwnWindow(int width, int height, int screenMode);
 // Takes ownership of `app` (may be null), zeroes its mouseX and mouseY,
 // registers the exit handler, seeds the random generator, restarts the clock
-// and runs the window's loop, which for a GLUT window never returns. Without
-// an active window it stops after registering the exit handler.
+// and runs the window's loop, which for a GLUT window never returns.
+// SIGINT, SIGTERM and SIGHUP then end the sketch through its exit, exitEvent
+// and destructor, unless the program set its own disposition for them first.
+// Without an open window it says so on standard error and ends the process
+// with status 1 (exit, exitEvent and the destructor still run). Called again
+// while an application runs, it says so and deletes the new application
+// unused; the first goes on.
 void ofStartApp(ofBaseApp* app);
 // The application given to ofStartApp, or null (also once the exit handler has deleted it).
 ofBaseApp* ofGetActiveApp();
@@ -72,7 +77,8 @@ ofAppBaseWindow* ofGetActiveWindow();
 void ofOnExit();
 
 // Each of these calls the active window; with no active window they do nothing
-// and return 0.
+// and return 0 (the first setting made that early is named once on standard
+// error: window settings belong in setup).
 int ofGetFramesDrawn();      // display passes completed
 float ofGetFpsEstimate();    // smoothed frames per second
 double ofGetLastInterval();  // seconds between the ends of the last two passes
@@ -102,4 +108,7 @@ void ofDisableAutoProjection();  // the application sets its own matrices
 void ofFlipFullScreen();
 void ofChooseFullScreen(bool fullScreen);
 int ofGetScreenMode();  // OF_SCREEN_*: the mode asked for last, even before it is carried out
-void ofSetCaption(const char* caption);  // window title; null is ignored
+// The window title; null is ignored. A title longer than one X request can
+// carry is cut short.
+void ofSetCaption(const char* caption);
+void ofSetCaption(const std::string& caption);

@@ -137,6 +137,7 @@ void ofAppGlutWindow::installCallbacks() {
   // A window destroyed by another client is not reported by freeglut at all.
   state.nativeWindow = easel::platform::currentWindow();
   easel::platform::watchWindow(state.nativeWindow);
+  easel::glut::applyKeyRepeat();
 }
 
 void ofAppGlutWindow::runLoop(ofBaseApp* app) {
@@ -148,11 +149,11 @@ void easel::glut::beginRun(ofBaseApp* app) {
   static ofEventArgs args;
   state.attachedApp = app;
   if (app != nullptr) {
-    app->setup();
-    app->update();
+    if (!callApp("setup", [app] { app->setup(); })) return;
+    if (!callApp("update", [app] { app->update(); })) return;
   }
-  ofCoreEvents.setupEvent.notify(nullptr, args);
-  ofCoreEvents.updateEvent.notify(nullptr, args);
+  if (!callApp("a setupEvent listener", [] { ofCoreEvents.setupEvent.notify(nullptr, args); })) return;
+  callApp("an updateEvent listener", [] { ofCoreEvents.updateEvent.notify(nullptr, args); });
 }
 
 void ofAppGlutWindow::hidePointer() { glutSetCursor(GLUT_CURSOR_NONE); }

@@ -97,3 +97,9 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   std::string displayModeText;
 };
 
+// Held keys: on (the start value) delivers the repeats of a held key, each
+// as a key-up and a key-down, as the keyboard sends them; off delivers one
+// key-down and one key-up per press, which suits toggles. May be called
+// before or after the window opens.
+void ofSetKeyRepeat(bool on);
+bool ofGetKeyRepeat();

@@ -97,6 +97,8 @@ void specialUpCallback(int code, int x, int y);
 void reshapeCallback(int width, int height);
 // freeglut's close notification: closing the window ends the process.
 void closeGuardProc();
+// Tells GLUT the key-repeat choice of ofSetKeyRepeat for the current window.
+void applyKeyRepeat();
 }  // namespace glut
 
 }  // namespace easel

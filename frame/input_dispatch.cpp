@@ -1,5 +1,7 @@
 // Input dispatch: each GLUT input callback stores what it carries, calls the
-// application's handler, then notifies its core event.
+// application's handler, then notifies its core event. Application code runs
+// through callApp, so that an exception or an ending signal ends the sketch
+// the normal way instead of unwinding through GLUT.
 #include <GL/freeglut.h>
 
 #include "frame/app_runner.h"
@@ -7,7 +9,12 @@
 #include "frame/glut_window_internal.h"
 
 namespace {
+
 easel::GlutWindowState& state = easel::windowState;
+using easel::glut::callApp;
+
+bool keyRepeat = true;  // held keys repeat (freeglut's own behaviour)
+
 }  // namespace
 
 void easel::glut::hoverCallback(int x, int y) {
@@ -16,11 +23,11 @@ void easel::glut::hoverCallback(int x, int y) {
   if (ofBaseApp* app = state.attachedApp) {
     app->mouseX = x;
     app->mouseY = y;
-    app->onMouseMove(x, y);
+    if (!callApp("onMouseMove", [=] { app->onMouseMove(x, y); })) return;
   }
   args.x = x;
   args.y = y;
-  ofCoreEvents.mouseMoveEvent.notify(nullptr, args);
+  callApp("a mouseMoveEvent listener", [] { ofCoreEvents.mouseMoveEvent.notify(nullptr, args); });
 }
 
 void easel::glut::dragCallback(int x, int y) {
@@ -29,12 +36,12 @@ void easel::glut::dragCallback(int x, int y) {
   if (ofBaseApp* app = state.attachedApp) {
     app->mouseX = x;
     app->mouseY = y;
-    app->onMouseDrag(x, y, state.lastButton);
+    if (!callApp("onMouseDrag", [=] { app->onMouseDrag(x, y, state.lastButton); })) return;
   }
   args.x = x;
   args.y = y;
   args.button = state.lastButton;
-  ofCoreEvents.mouseDragEvent.notify(nullptr, args);
+  callApp("a mouseDragEvent listener", [] { ofCoreEvents.mouseDragEvent.notify(nullptr, args); });
 }
 
 void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
@@ -46,20 +53,18 @@ void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
     app->mouseY = y;
   }
   if (buttonState == GLUT_DOWN) {
-    if (app != nullptr) app->onMouseDown(x, y, button);
+    if (app != nullptr && !callApp("onMouseDown", [=] { app->onMouseDown(x, y, button); })) return;
     args.x = x;
     args.y = y;
     args.button = button;
-    ofCoreEvents.mouseDownEvent.notify(nullptr, args);
+    if (!callApp("a mouseDownEvent listener", [] { ofCoreEvents.mouseDownEvent.notify(nullptr, args); })) return;
   } else if (buttonState == GLUT_UP) {
-    if (app != nullptr) {
-      app->onMouseUpAt(x, y, button);
-      app->onMouseUp();
-    }
+    if (app != nullptr && !callApp("onMouseUpAt", [=] { app->onMouseUpAt(x, y, button); })) return;
+    if (app != nullptr && !callApp("onMouseUp", [=] { app->onMouseUp(); })) return;
     args.x = x;
     args.y = y;
     args.button = button;
-    ofCoreEvents.mouseUpEvent.notify(nullptr, args);
+    if (!callApp("a mouseUpEvent listener", [] { ofCoreEvents.mouseUpEvent.notify(nullptr, args); })) return;
   }
   state.lastButton = button;
 }
@@ -67,43 +72,62 @@ void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
 void easel::glut::charDownCallback(unsigned char character, int, int) {
   static ofKeyEventArgs args;
   const int key = character;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyDown(key);
+  if (ofBaseApp* app = state.attachedApp) {
+    if (!callApp("onKeyDown", [=] { app->onKeyDown(key); })) return;
+  }
   args.key = key;
-  ofCoreEvents.keyDownEvent.notify(nullptr, args);
-  if (key == 27) ofAppGlutWindow::terminateApp();
+  if (!callApp("a keyDownEvent listener", [] { ofCoreEvents.keyDownEvent.notify(nullptr, args); })) return;
+  if (key == OF_KEY_ESC) ofAppGlutWindow::terminateApp();
 }
 
 void easel::glut::charUpCallback(unsigned char character, int, int) {
   static ofKeyEventArgs args;
   const int key = character;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyUp(key);
+  if (ofBaseApp* app = state.attachedApp) {
+    if (!callApp("onKeyUp", [=] { app->onKeyUp(key); })) return;
+  }
   args.key = key;
-  ofCoreEvents.keyUpEvent.notify(nullptr, args);
+  callApp("a keyUpEvent listener", [] { ofCoreEvents.keyUpEvent.notify(nullptr, args); });
 }
 
 void easel::glut::specialDownCallback(int code, int, int) {
   static ofKeyEventArgs args;
   const int key = code | OF_KEY_SPECIAL_BIT;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyDown(key);
+  if (ofBaseApp* app = state.attachedApp) {
+    if (!callApp("onKeyDown", [=] { app->onKeyDown(key); })) return;
+  }
   args.key = key;
-  ofCoreEvents.keyDownEvent.notify(nullptr, args);
+  callApp("a keyDownEvent listener", [] { ofCoreEvents.keyDownEvent.notify(nullptr, args); });
 }
 
 void easel::glut::specialUpCallback(int code, int, int) {
   static ofKeyEventArgs args;
   const int key = code | OF_KEY_SPECIAL_BIT;
-  if (state.attachedApp != nullptr) state.attachedApp->onKeyUp(key);
+  if (ofBaseApp* app = state.attachedApp) {
+    if (!callApp("onKeyUp", [=] { app->onKeyUp(key); })) return;
+  }
   args.key = key;
-  ofCoreEvents.keyUpEvent.notify(nullptr, args);
+  callApp("a keyUpEvent listener", [] { ofCoreEvents.keyUpEvent.notify(nullptr, args); });
 }
 
 void easel::glut::reshapeCallback(int width, int height) {
   static ofResizeEventArgs args;
   state.clientWidth = width;
   state.clientHeight = height;
-  if (state.attachedApp != nullptr) state.attachedApp->onResize(width, height);
+  if (ofBaseApp* app = state.attachedApp) {
+    if (!callApp("onResize", [=] { app->onResize(width, height); })) return;
+  }
   args.width = width;
   args.height = height;
-  ofCoreEvents.resizeEvent.notify(nullptr, args);
+  if (!callApp("a resizeEvent listener", [] { ofCoreEvents.resizeEvent.notify(nullptr, args); })) return;
   state.passesSinceReshape = 0;
 }
+
+void ofSetKeyRepeat(bool on) {
+  keyRepeat = on;
+  if (state.nativeWindow != 0) glutIgnoreKeyRepeat(on ? 0 : 1);
+}
+
+bool ofGetKeyRepeat() { return keyRepeat; }
+
+void easel::glut::applyKeyRepeat() { glutIgnoreKeyRepeat(keyRepeat ? 0 : 1); }

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "frame/app_runner.h"
 
@@ -29,13 +30,32 @@ void setColor(int r, int g, int b, double alpha) {
   mirror.a = static_cast<float>(alpha * 255.0);
 }
 
+// Opening the window applies the drawing defaults, so a setting made before
+// it is lost; say so once, naming the first such call.
+void noteIfBeforeWindow(const char* operation) {
+  static bool told = false;
+  if (told || ofGetActiveWindow() != nullptr) return;
+  told = true;
+  std::fprintf(stderr,
+               "easel: %s was called before the window opened; opening the window applies the drawing "
+               "defaults (background, colour, blending, smoothing, line width), so such settings belong in "
+               "setup\n",
+               operation);
+}
+
 }  // namespace
 
 easel::DrawingState& easel::drawingState() { return state; }
 
-void ofSetDrawColor(int r, int g, int b) { setColor(r, g, b, 1.0); }
+void ofSetDrawColor(int r, int g, int b) {
+  noteIfBeforeWindow("ofSetDrawColor");
+  setColor(r, g, b, 1.0);
+}
 
-void ofSetDrawColor(int r, int g, int b, int a) { setColor(r, g, b, fractionOf(a)); }
+void ofSetDrawColor(int r, int g, int b, int a) {
+  noteIfBeforeWindow("ofSetDrawColor");
+  setColor(r, g, b, fractionOf(a));
+}
 
 void ofSetDrawColorHex(int rgb) {
   const unsigned bits = static_cast<unsigned>(rgb);
@@ -61,32 +81,38 @@ void ofSetRectAnchor(int anchor) {
 int ofGetRectAnchor() { return state.rectAnchor; }
 
 void ofEnableAlphaMix() {
+  noteIfBeforeWindow("ofEnableAlphaMix");
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   state.activeStyle.alphaMix = true;
 }
 
 void ofDisableAlphaMix() {
+  noteIfBeforeWindow("ofDisableAlphaMix");
   glDisable(GL_BLEND);
   state.activeStyle.alphaMix = false;
 }
 
 void ofSmoothOn() {
+  noteIfBeforeWindow("ofSmoothOn");
   state.smoothOutlines = true;
   state.activeStyle.smoothOutlines = true;
 }
 
 void ofSmoothOff() {
+  noteIfBeforeWindow("ofSmoothOff");
   state.smoothOutlines = false;
   state.activeStyle.smoothOutlines = false;
 }
 
 void ofSetStrokeWidth(float width) {
+  noteIfBeforeWindow("ofSetStrokeWidth");
   glLineWidth(width);
   state.activeStyle.strokeWidth = width;
 }
 
 void ofSetBackground(int r, int g, int b) {
+  noteIfBeforeWindow("ofSetBackground");
   state.backgroundRgba[0] = static_cast<float>(static_cast<double>(r) / 255.0);
   state.backgroundRgba[1] = static_cast<float>(static_cast<double>(g) / 255.0);
   state.backgroundRgba[2] = static_cast<float>(static_cast<double>(b) / 255.0);

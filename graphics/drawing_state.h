@@ -2,7 +2,10 @@
 // The drawing state every primitive reads: colour, fill mode, rectangle
 // anchor, blending, outline smoothing, line width; the background and
 // auto-clear; the drawing defaults and the pixel projection.
-// All of it needs the window's GL context and the GLUT thread.
+// All of it needs the window's GL context and the GLUT thread: opening the
+// window applies the drawing defaults (ofApplyDrawingDefaults), so colour,
+// background, blending, smoothing and line width set before it are lost
+// (the first such call is named once on standard error). Set them in setup.
 
 // A colour, each channel on the 0-255 scale.
 class ofColor {

@@ -59,12 +59,12 @@ class Xvfb:
 class Program:
     """A built program as a direct child; stdout lines are collected as they come."""
 
-    def __init__(self, name, args=(), env=None, display=None):
+    def __init__(self, name, args=(), env=None, display=None, preexec_fn=None):
         self.env = dict(env if env is not None else os.environ)
         if display is not None:
             self.env["DISPLAY"] = display
         self.proc = subprocess.Popen([program_path(name), *args], env=self.env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
         self.lines = []
         self.err = []
         self._raw_out = bytearray()  # exactly what was written, for byte-level checks

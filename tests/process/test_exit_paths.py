@@ -82,5 +82,26 @@ class ExitPaths(harness.XvfbTestCase):
         self.assertEqual(p.stdout_bytes(), b"")
 
 
+class ExitDrawing(harness.XvfbTestCase):
+    """The kit runs the exit sequence before exit processing starts, so an
+    exit() may still draw, even a shape the driver has never compiled: the
+    driver's own exit-time cleanup runs after the kit's atexit handler and
+    had already torn its compiler down when the sequence ran from there."""
+
+    def test_exit_draws_a_new_kind_of_shape_on_every_path(self):
+        paths = PATHS + [("SIGTERM", lambda test, p, window: p.proc.terminate())]
+        for name, end in paths:
+            for run in range(3):
+                with self.subTest(path=name, run=run):
+                    p = self.start("ending_probe", "--exit-draws")
+                    window = harness.find_window(self.x.display, proc=p)
+                    p.wait_for(lambda lines: "draw 3" in lines, what="three frames", stream="stderr")
+                    end(self, p, window)
+                    code = p.wait_exit()
+                    self.assertEqual(code, -15 if name == "SIGTERM" else 0, p.stderr()[-6:])
+                    ending = [l for l in p.stderr() if not l.startswith(("draw ", "window "))]
+                    self.assertEqual(ending, ["exit", "exit drew", "exitEvent", "~app"])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

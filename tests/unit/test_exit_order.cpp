@@ -50,10 +50,14 @@ class StubWindow : public ofAppBaseWindow {
 
 using ExitOrderDeathTest = ::testing::Test;
 
+// The interface's own bodies: open, installCallbacks and runLoop do nothing,
+// and runLoop returns.
+ofAppBaseWindow silentWindow;
+
 TEST(ExitOrderDeathTest, ApplicationExitThenExitEventThenDestructor) {
   EXPECT_EXIT(
       {
-        ofOpenWindow(nullptr, 0, 0, OF_SCREEN_WINDOW);
+        ofOpenWindow(&silentWindow, 0, 0, OF_SCREEN_WINDOW);
         ExitListener listener;
         auto* app = new ReportingApp;
         app->mouseX = 17;
@@ -70,7 +74,7 @@ TEST(ExitOrderDeathTest, ApplicationExitThenExitEventThenDestructor) {
 TEST(ExitOrderDeathTest, NullApplicationOnlyNotifiesExitEvent) {
   EXPECT_EXIT(
       {
-        ofOpenWindow(nullptr, 0, 0, OF_SCREEN_WINDOW);
+        ofOpenWindow(&silentWindow, 0, 0, OF_SCREEN_WINDOW);
         ExitListener listener;
         ofStartApp(nullptr);
         std::fprintf(stderr, "[started active=%d]", active());
@@ -194,6 +198,47 @@ TEST(ExitOrderDeathTest, EveryThrowingStepIsReportedAndTheRestStillRuns) {
         "\\[exitEvent\\]easel: exception from an exitEvent listener: not a std::exception\n"
         "\\[~app\\]easel: exception from the application's destructor: destructor broke\n$");
   }
+}
+
+// ---- Misuse says so ------------------------------------------------------------
+
+TEST(ExitOrderDeathTest, StartingWithoutAWindowSaysSoAndEndsWithStatusOne) {
+  EXPECT_EXIT(
+      {
+        setvbuf(stderr, nullptr, _IONBF, 0);
+        ofOpenWindow(nullptr, 500, 500, OF_SCREEN_WINDOW);
+        ExitListener listener;
+        ofStartApp(new ReportingApp);
+        std::fprintf(stderr, "[returned]");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "^easel: ofStartApp found no open window: call ofOpenWindow first\n"
+      "\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]$");
+}
+
+class SecondApp : public ofBaseApp {
+ public:
+  ~SecondApp() override { std::fprintf(stderr, "[~second]"); }
+  void setup() override { std::fprintf(stderr, "[second setup]"); }
+  void exit() override { std::fprintf(stderr, "[second exit]"); }
+};
+
+TEST(ExitOrderDeathTest, ASecondStartDeletesTheNewApplicationUnusedAndTheFirstGoesOn) {
+  EXPECT_EXIT(
+      {
+        setvbuf(stderr, nullptr, _IONBF, 0);
+        ofOpenWindow(&silentWindow, 500, 500, OF_SCREEN_WINDOW);
+        ExitListener listener;
+        auto* first = new ReportingApp;
+        ofStartApp(first);
+        ofStartApp(new SecondApp);
+        std::fprintf(stderr, "[first still active=%d]", ofGetActiveApp() == first ? 1 : 0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^easel: ofStartApp was called again while an application runs; the new application is deleted unused\n"
+      "\\[~second\\]\\[first still active=1\\]\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]$");
 }
 
 }  // namespace
