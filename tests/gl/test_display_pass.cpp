@@ -168,6 +168,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Viewport,
 
 // ---- Screen modes carried out -----------------------------------------------------
 
+// Draws a red square at the lower right of a 320 by 240 window over blue,
+// and reads the pixels back before the pass presents them.
+class SquareNearTheCorner : public ofBaseApp {
+ public:
+  void draw() override {
+    ofDisableAlphaMix();
+    ofSetFilled();
+    ofSetRectAnchor(OF_ANCHOR_CORNER);
+    ofSetDrawColor(0, 0, 255);
+    ofDrawRect(0.0f, 0.0f, 320.0f, 240.0f);
+    ofSetDrawColor(255, 0, 0);
+    ofDrawRect(290.0f, 200.0f, 20.0f, 20.0f);
+    seenInside = easel_test::backPixel(300, 210);
+    seenOutside = easel_test::backPixel(280, 210);
+  }
+  std::array<int, 4> seenInside{};
+  std::array<int, 4> seenOutside{};
+};
+
 TEST_F(DisplayPass, FullScreenAndBackRestoresWindowedSizeAndPosition) {
   ofAppGlutWindow& window = easel_test::glWindow();
   installCallbacksKeepingStatus();
@@ -198,6 +217,15 @@ TEST_F(DisplayPass, FullScreenAndBackRestoresWindowedSizeAndPosition) {
   })) << "size " << state().clientWidth << "x" << state().clientHeight << " at " << glutGet(GLUT_WINDOW_X) << ","
       << glutGet(GLUT_WINDOW_Y);
   EXPECT_FALSE(state().modeChangePending);
+
+  // What is drawn afterwards lands where the pixel projection of the windowed
+  // size puts it, not where the full-screen size would.
+  SquareNearTheCorner app;
+  state().attachedApp = &app;
+  easel::glut::displayPass();
+  state().attachedApp = nullptr;
+  EXPECT_EQ(app.seenInside, (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(app.seenOutside, (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 void drawNothing() {}

@@ -242,6 +242,26 @@ class FollowersTest(harness.XvfbTestCase):
         self.assertIsNone(self.sketch.proc.poll(), "the sketch ended on a key other than Escape")
         self.assertTrue(self.gathered_at(self.shot(), tx, ty))
 
+    def test_after_a_resize_the_squares_land_at_the_pointer(self):
+        # Each frame's pixel projection follows the drawable's new size: with a
+        # projection kept at 500 by 500 the squares would land scaled away from
+        # the pointer, or outside the old area not at all.
+        self.launch()
+        self.settle_in_corner()
+        harness.xdotool(self.x.display, "windowsize", self.window, 720, 360)
+        end = time.time() + harness.DEADLINE
+        while time.time() < end:
+            g = harness.window_geometry(self.x.display, self.window)
+            if (g.get("width"), g.get("height")) == (720, 360):
+                break
+            time.sleep(0.02)
+        self.assertEqual((g.get("width"), g.get("height")), (720, 360))
+        for tx, ty in [(650, 300), (60, 340)]:
+            def there(shot):
+                self.point_to(tx, ty)  # again and again: a move before a fresh frame may be dropped
+                return self.gathered_at(shot, tx, ty)
+            self.poll_shot(there, f"the squares at the pointer ({tx}, {ty}) of the 720 by 360 window")
+
     # ---- ending ---------------------------------------------------------------------
 
     def test_escape_ends_with_status_0_and_writes_nothing(self):

@@ -1,7 +1,7 @@
 // Input dispatch driven the way GLUT drives it: the static callbacks are
 // called directly, with a recording application attached through the window
 // state record, and the journal of handler calls and events is compared.
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -275,6 +275,66 @@ TEST(EscapeDeathTest, LoweredThresholdShowsTheTerminationLine) {
   EXPECT_EXIT(pressEscapeInStartedApp(OF_VERBOSE), ::testing::ExitedWithCode(0),
               "^OF_VERBOSE: GLUT OF app is being terminated!\n"
               "onKeyDown 27\nkeyDownEvent 27\nexit\nexitEvent\n~app\n$");
+}
+
+// The named keys are what the dispatch really delivers for GLUT's codes.
+class KeyCatcher : public ofBaseApp {
+ public:
+  void onKeyDown(int key) override { down = key; }
+  int down = -1;
+};
+
+TEST(NamedKeys, AreTheCodesTheDispatchDelivers) {
+  struct Row {
+    const char* name;
+    int glutCode;  // GLUT's special code, or a character
+    bool special;
+    int named;
+  };
+  const Row rows[] = {
+      {"F1", GLUT_KEY_F1, true, OF_KEY_F1},
+      {"F12", GLUT_KEY_F12, true, OF_KEY_F12},
+      {"left", GLUT_KEY_LEFT, true, OF_KEY_LEFT},
+      {"up", GLUT_KEY_UP, true, OF_KEY_UP},
+      {"right", GLUT_KEY_RIGHT, true, OF_KEY_RIGHT},
+      {"down", GLUT_KEY_DOWN, true, OF_KEY_DOWN},
+      {"page up", GLUT_KEY_PAGE_UP, true, OF_KEY_PAGE_UP},
+      {"page down", GLUT_KEY_PAGE_DOWN, true, OF_KEY_PAGE_DOWN},
+      {"home", GLUT_KEY_HOME, true, OF_KEY_HOME},
+      {"end", GLUT_KEY_END, true, OF_KEY_END},
+      {"insert", GLUT_KEY_INSERT, true, OF_KEY_INSERT},
+      {"num lock", GLUT_KEY_NUM_LOCK, true, OF_KEY_NUM_LOCK},
+      {"keypad begin", GLUT_KEY_BEGIN, true, OF_KEY_KEYPAD_BEGIN},
+      {"keypad delete", GLUT_KEY_DELETE, true, OF_KEY_KEYPAD_DEL},
+      {"left shift", GLUT_KEY_SHIFT_L, true, OF_KEY_LEFT_SHIFT},
+      {"right shift", GLUT_KEY_SHIFT_R, true, OF_KEY_RIGHT_SHIFT},
+      {"left control", GLUT_KEY_CTRL_L, true, OF_KEY_LEFT_CONTROL},
+      {"right control", GLUT_KEY_CTRL_R, true, OF_KEY_RIGHT_CONTROL},
+      {"left alt", GLUT_KEY_ALT_L, true, OF_KEY_LEFT_ALT},
+      {"right alt", GLUT_KEY_ALT_R, true, OF_KEY_RIGHT_ALT},
+      {"left super", GLUT_KEY_SUPER_L, true, OF_KEY_LEFT_SUPER},
+      {"right super", GLUT_KEY_SUPER_R, true, OF_KEY_RIGHT_SUPER},
+      {"backspace", 8, false, OF_KEY_BACKSPACE},
+      {"tab", 9, false, OF_KEY_TAB},
+      {"return", 13, false, OF_KEY_RETURN},
+      {"delete", 127, false, OF_KEY_DEL},
+  };
+  KeyCatcher app;
+  easel::GlutWindowState& s = easel::glutWindowState();
+  ofBaseApp* const before = s.attachedApp;
+  s.attachedApp = &app;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.special) {
+      easel::glut::specialDownCallback(row.glutCode, 0, 0);
+    } else {
+      easel::glut::charDownCallback(static_cast<unsigned char>(row.glutCode), 0, 0);
+    }
+    EXPECT_EQ(app.down, row.named);
+  }
+  s.attachedApp = before;
+  static_assert(OF_KEY_ESC == 27 && OF_KEY_F1 == 257 && OF_KEY_LEFT == 356 && OF_KEY_INSERT == 364,
+                "the documented values");
 }
 
 }  // namespace
