@@ -4,8 +4,8 @@
 // squares over the application's drawing). It adds its listeners in its
 // constructor and removes them in its destructor, so no event ever reaches
 // an object that is gone.
-// Click to stamp. Space destroys the Stamps object, and the clicks and its
-// squares go with it; Space again makes a fresh one.
+// Click to stamp. Space destroys the Stamps object: its squares go with it
+// and clicks are no longer heard. Space again makes a fresh one.
 // Keys: Space stamps on/off, Escape quit.
 #include <easel/easel.h>
 
