@@ -135,11 +135,14 @@ class Examples(harness.XvfbTestCase):
     def test_frame_rate_logs_its_estimate_once_a_second(self):
         started = time.monotonic()
         p, window = self.start_example("frame_rate")
-        # The bar shows the estimate last logged: once it is there, a line is out.
+        pattern = r"OF_NOTICE: target 30 fps, estimate (\d+\.\d) fps"
+        # The log reaches the pipe as it is written, while the sketch runs.
+        p.wait_for(lambda out: any(re.fullmatch(pattern, line) for line in out), what="a logged estimate")
+        self.assertIsNone(p.proc.poll(), "the log line came only at the end")
+        # The bar shows the estimate last logged.
         self.wait_shows(p, window, lambda pic: near(pic.pixel(22, 315), (120, 220, 90)), "the first logged estimate")
         lines = self.end_with_escape(p, window)
         ran = time.monotonic() - started
-        pattern = r"OF_NOTICE: target 30 fps, estimate (\d+\.\d) fps"
         self.assertTrue(lines, "no log line")
         for line in lines:
             match = re.fullmatch(pattern, line)
