@@ -71,7 +71,10 @@ class ofEvent {
   using Delegate = Poco::AbstractDelegate<ArgsT>;
 
   constexpr ofEvent() noexcept : impl_(nullptr) {}
-  ~ofEvent() { delete impl_.load(std::memory_order_acquire); }
+  // Leaves the event as one that never had a listener, so that a listener
+  // at namespace scope whose destructor runs after an event of the same
+  // kind finds nothing to remove rather than freed memory.
+  ~ofEvent() { delete impl_.exchange(nullptr, std::memory_order_acq_rel); }
   ofEvent(const ofEvent&) = delete;
   ofEvent& operator=(const ofEvent&) = delete;
 
