@@ -14,20 +14,28 @@
 #else
 #define EASEL_CONSTINIT
 #endif
+// Where the compiler offers it, the storage's empty destructor is not even
+// registered to run at exit.
+#if defined(__clang__)
+#define EASEL_NEVER_DESTROYED [[clang::no_destroy]]
+#else
+#define EASEL_NEVER_DESTROYED
+#endif
 
 namespace {
 
 // Holds the set without ever destroying it: a union does not destroy its
 // member, and the destructor here is empty, so listeners may still remove
 // themselves from their own destructors during static destruction, whichever
-// runs first. The compiler may still register that empty destructor at start.
+// runs first. GCC still registers that empty destructor with __cxa_atexit
+// from a start-up function of this file, which is all that function does.
 union CoreEventStorage {
   constexpr CoreEventStorage() : events() {}
   ~CoreEventStorage() {}
   ofCoreEventSet events;
 };
 
-EASEL_CONSTINIT CoreEventStorage storage;
+EASEL_NEVER_DESTROYED EASEL_CONSTINIT CoreEventStorage storage;
 
 }  // namespace
 

@@ -63,8 +63,11 @@ struct ofAudioEventArgs {
 // listener with the sender (the kit passes null) and the record itself.
 //
 // Listeners are Poco delegates (Poco::delegate, or ofAddListener below). The
-// Poco::FIFOEvent that holds them is made on first registration, so that an
-// event can be built at compile time and used before any constructor runs.
+// event is not itself a Poco event: the Poco::FIFOEvent that holds its
+// listeners is made on first registration, so that an event can be built at
+// compile time and used before any constructor runs. It offers what a Poco
+// event does for synchronous use; notifyAsync and delegate handles are not
+// offered.
 template <class ArgsT>
 class ofEvent {
  public:
