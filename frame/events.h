@@ -74,9 +74,9 @@ class ofEvent {
   using Delegate = Poco::AbstractDelegate<ArgsT>;
 
   constexpr ofEvent() noexcept : impl_(nullptr) {}
-  // Leaves the event as one that never had a listener, so that a listener
-  // at namespace scope whose destructor runs after an event of the same
-  // kind finds nothing to remove rather than freed memory.
+  // Leaves the event without a list: for an event of your own at namespace
+  // scope, a listener in another file whose destructor runs after the
+  // event's then finds nothing to remove rather than freed memory.
   ~ofEvent() { delete impl_.exchange(nullptr, std::memory_order_acq_rel); }
   ofEvent(const ofEvent&) = delete;
   ofEvent& operator=(const ofEvent&) = delete;
