@@ -1,40 +1,119 @@
-// The event template's listener rules and the layout of the core event set.
+// The event template's listener rules, for every listener form, and the core
+// event set: its layout, and listeners at namespace scope that register before
+// main and remove themselves at the very end of static destruction.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <pthread.h>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "easel.h"
 
+// ---- A lock that cannot be taken ----------------------------------------------
+// The next `failingLocks` calls of pthread_mutex_lock on this thread fail as
+// locking a destroyed mutex does (EINVAL); every other call goes on to the C
+// library. Defined in the test program, this replaces the C library's entry
+// for the whole process, including the copies of Poco's inline lock code in
+// the kit; while failingLocks is 0 nothing changes.
+namespace {
+thread_local int failingLocks = 0;
+using LockFunction = int (*)(pthread_mutex_t*);
+std::atomic<LockFunction> libraryLock{nullptr};  // constant-initialised: usable before main
+}  // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
+  if (failingLocks > 0) {
+    --failingLocks;
+    return EINVAL;
+  }
+  LockFunction lock = libraryLock.load(std::memory_order_acquire);
+  if (lock == nullptr) {
+    // The C library takes its own internal locks in dlsym, never this entry.
+    lock = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    libraryLock.store(lock, std::memory_order_release);
+  }
+  return lock(mutex);
+}
+
 namespace {
 
-// A listener that writes its name into a shared journal each time it is
-// called, and can run one action on its first call (to change the event while
-// the event is being notified).
+// ---- A listener at namespace scope ---------------------------------------------
+// Constructed before every other object of static storage in the program
+// (priority 101 comes before all default ones, the kit's included) and so
+// destroyed after all of them: it registers on a core event before main and
+// any of the kit's own initialisation, and removes itself after everything
+// else has been destroyed.
+class EarlyListener {
+ public:
+  EarlyListener() { ofAddListener(ofCoreEvents.audioInEvent, this, &EarlyListener::onAudioIn); }
+  ~EarlyListener() {
+    ofRemoveListener(ofCoreEvents.audioInEvent, this, &EarlyListener::onAudioIn);
+    if (reportRemoval) {
+      std::fprintf(stderr, "[removed, audioInEvent empty=%d]", ofCoreEvents.audioInEvent.empty() ? 1 : 0);
+    }
+  }
+  void onAudioIn(ofAudioEventArgs& args) {
+    ++calls;
+    lastArgs = &args;
+  }
+
+  int calls = 0;
+  ofAudioEventArgs* lastArgs = nullptr;
+  bool reportRemoval = false;  // only in the one child process that checks it
+};
+
+__attribute__((init_priority(101))) EarlyListener earlyListener;
+
+// ---- The listener forms ----------------------------------------------------------
+
+enum class Form { Args, SenderArgs, ConstArgs, SenderConstArgs };
+
+const char* formName(Form form) {
+  switch (form) {
+    case Form::Args: return "ArgsRef";
+    case Form::SenderArgs: return "SenderAndArgsRef";
+    case Form::ConstArgs: return "ConstArgsRef";
+    case Form::SenderConstArgs: return "SenderAndConstArgsRef";
+  }
+  return "?";
+}
+
+bool withSender(Form form) { return form == Form::SenderArgs || form == Form::SenderConstArgs; }
+
+// A listener that writes its name into a shared journal each time one of its
+// methods is called, and can run one action on its first call (to change the
+// event while the event is being notified). It has one method per form.
 class Ear {
  public:
   Ear(const char* name, std::vector<std::string>& journal) : name_(name), journal_(journal) {}
 
-  void hear(ofMouseEventArgs& args) {
-    journal_.push_back(name_);
-    lastArgs = &args;
-    runActionOnce();
-  }
-  void hearWithSender(const void* sender, ofMouseEventArgs& args) {
-    journal_.push_back(name_ + (sender == nullptr ? "<null>" : "<sender>"));
-    lastSender = sender;
-    lastArgs = &args;
-    runActionOnce();
-  }
+  void hear(ofMouseEventArgs& args) { heard(args); }
+  void hearWithSender(const void* sender, ofMouseEventArgs& args) { heard(args, sender); }
+  void hearConst(const ofMouseEventArgs& args) { heard(args); }
+  void hearConstWithSender(const void* sender, const ofMouseEventArgs& args) { heard(args, sender); }
+  // A second method of each form, journaled with a "2".
+  void hear2(ofMouseEventArgs& args) { heard(args, nullptr, "2"); }
+  void hearWithSender2(const void* sender, ofMouseEventArgs& args) { heard(args, sender, "2"); }
+  void hearConst2(const ofMouseEventArgs& args) { heard(args, nullptr, "2"); }
+  void hearConstWithSender2(const void* sender, const ofMouseEventArgs& args) { heard(args, sender, "2"); }
 
   std::function<void()> onFirstCall;
   const void* lastSender = nullptr;
-  ofMouseEventArgs* lastArgs = nullptr;
+  const ofMouseEventArgs* lastArgs = nullptr;
 
  private:
-  void runActionOnce() {
+  void heard(const ofMouseEventArgs& args, const void* sender = nullptr, const char* method = "") {
+    journal_.push_back(name_ + method);
+    lastSender = sender;
+    lastArgs = &args;
     if (!onFirstCall) return;
     auto action = std::move(onFirstCall);
     onFirstCall = nullptr;
@@ -44,18 +123,48 @@ class Ear {
   std::vector<std::string>& journal_;
 };
 
-class EventRules : public ::testing::Test {
+// Registers (or removes) the ear's first method of the form, or its second.
+void addListener(ofEvent<ofMouseEventArgs>& event, Ear& ear, Form form, bool second = false) {
+  switch (form) {
+    case Form::Args: ofAddListener(event, &ear, second ? &Ear::hear2 : &Ear::hear); break;
+    case Form::SenderArgs: ofAddListener(event, &ear, second ? &Ear::hearWithSender2 : &Ear::hearWithSender); break;
+    case Form::ConstArgs: ofAddListener(event, &ear, second ? &Ear::hearConst2 : &Ear::hearConst); break;
+    case Form::SenderConstArgs:
+      ofAddListener(event, &ear, second ? &Ear::hearConstWithSender2 : &Ear::hearConstWithSender);
+      break;
+  }
+}
+
+void removeListener(ofEvent<ofMouseEventArgs>& event, Ear& ear, Form form, bool second = false) {
+  switch (form) {
+    case Form::Args: ofRemoveListener(event, &ear, second ? &Ear::hear2 : &Ear::hear); break;
+    case Form::SenderArgs:
+      ofRemoveListener(event, &ear, second ? &Ear::hearWithSender2 : &Ear::hearWithSender);
+      break;
+    case Form::ConstArgs: ofRemoveListener(event, &ear, second ? &Ear::hearConst2 : &Ear::hearConst); break;
+    case Form::SenderConstArgs:
+      ofRemoveListener(event, &ear, second ? &Ear::hearConstWithSender2 : &Ear::hearConstWithSender);
+      break;
+  }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+  return out;
+}
+
+// Three listeners on one event, registered in the form of the test's parameter.
+class EventRules : public ::testing::TestWithParam<Form> {
  public:
-  void add(Ear& ear) { ofAddListener(event, &ear, &Ear::hear); }
-  void remove(Ear& ear) { ofRemoveListener(event, &ear, &Ear::hear); }
+  void add(Ear& ear) { addListener(event, ear, GetParam()); }
+  void remove(Ear& ear) { removeListener(event, ear, GetParam()); }
 
   // Notifies once and returns who was called, space-separated.
   std::string notify(const void* sender = nullptr) {
     journal.clear();
     event.notify(sender, args);
-    std::string out;
-    for (const std::string& name : journal) out += (out.empty() ? "" : " ") + name;
-    return out;
+    return joined(journal);
   }
 
   std::vector<std::string> journal;
@@ -67,19 +176,26 @@ class EventRules : public ::testing::Test {
   Ear c{"C", journal};
 };
 
-TEST_F(EventRules, CalledInRegistrationOrderWithTheSameRecord) {
+INSTANTIATE_TEST_SUITE_P(Forms, EventRules,
+                         ::testing::Values(Form::Args, Form::SenderArgs, Form::ConstArgs, Form::SenderConstArgs),
+                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(formName(info.param)); });
+
+TEST_P(EventRules, CalledInRegistrationOrderWithTheSameRecordAndSender) {
   add(b);
   add(c);
   add(a);
-  a.onFirstCall = [this] { args.button = 9; };
-  EXPECT_EQ(notify(), "B C A");
+  b.onFirstCall = [this] { args.button = 9; };
+  int marker = 0;
+  EXPECT_EQ(notify(&marker), "B C A");
   EXPECT_EQ(b.lastArgs, &args);
   EXPECT_EQ(a.lastArgs, &args);
   EXPECT_EQ(args.button, 9) << "listeners receive the caller's record itself, not a copy";
+  EXPECT_EQ(a.lastSender, withSender(GetParam()) ? &marker : nullptr);
   EXPECT_EQ(notify(), "B C A") << "the order holds for every notification";
+  EXPECT_EQ(a.lastSender, nullptr);
 }
 
-TEST_F(EventRules, RegisteringAgainMovesToTheEndAndCallsOnce) {
+TEST_P(EventRules, RegisteringAgainMovesToTheEndAndCallsOnce) {
   add(a);
   add(b);
   add(a);
@@ -89,73 +205,86 @@ TEST_F(EventRules, RegisteringAgainMovesToTheEndAndCallsOnce) {
   EXPECT_EQ(notify(), "A C B");
   add(b);
   EXPECT_EQ(notify(), "A C B") << "registering the last listener again changes nothing";
+  remove(b);
+  EXPECT_EQ(notify(), "A C") << "one removal removes a listener registered twice";
+}
+
+TEST_P(EventRules, RemovingIsByObjectAndMethod) {
+  add(a);
+  addListener(event, a, GetParam(), true);
+  add(b);
+  add(c);
+  EXPECT_EQ(notify(), "A A2 B C") << "two methods of one object are two listeners";
+  removeListener(event, a, GetParam(), true);
+  EXPECT_EQ(notify(), "A B C") << "the other method of the same object stays";
+  remove(b);
+  EXPECT_EQ(notify(), "A C");
+  remove(b);
+  EXPECT_EQ(notify(), "A C") << "removing a listener that is not there";
+  removeListener(event, a, GetParam() == Form::Args ? Form::ConstArgs : Form::Args);
+  EXPECT_EQ(notify(), "A C") << "the same object with a method of another form";
+  ofEvent<ofMouseEventArgs> unused;
+  removeListener(unused, a, GetParam());
+  EXPECT_EQ(notify(), "A C") << "removing from an event that never had a listener";
+  remove(a);
+  remove(c);
+  EXPECT_EQ(notify(), "");
+  EXPECT_TRUE(event.empty());
 }
 
 // Each row registers listeners and arms one of them with an action that runs
 // inside the first notification.
-class DuringNotification : public EventRules {
- public:
-  Ear& ear(char name) { return name == 'A' ? a : name == 'B' ? b : c; }
-  void registerAll(const char* names) {
-    for (const char* n = names; *n; ++n) add(ear(*n));
-  }
-  void arm(char who, std::function<void()> action) { ear(who).onFirstCall = std::move(action); }
-  void reset() {
-    remove(a);
-    remove(b);
-    remove(c);
-    a.onFirstCall = b.onFirstCall = c.onFirstCall = nullptr;
-  }
-};
-
 struct DuringNotificationRow {
   const char* name;
   const char* registered;  // listeners in registration order
   char actor;              // whose first call runs the action
-  std::function<void(DuringNotification&)> action;
+  std::function<void(EventRules&)> action;
   const char* first;   // called in the notification that made the change
   const char* second;  // called in the next one
 };
 
-TEST_F(DuringNotification, ChangesTable) {
+TEST_P(EventRules, ChangesDuringANotification) {
   const DuringNotificationRow rows[] = {
-      {"an added listener waits for the next notification", "AB", 'A',
-       [](DuringNotification& t) { t.add(t.c); }, "A B", "A B C"},
+      {"an added listener waits for the next notification", "AB", 'A', [](EventRules& t) { t.add(t.c); },
+       "A B", "A B C"},
       {"a later listener removed is skipped at once and for good", "ABC", 'A',
-       [](DuringNotification& t) { t.remove(t.b); }, "A C", "A C"},
-      {"a listener removing itself finishes and is gone", "AB", 'A',
-       [](DuringNotification& t) { t.remove(t.a); }, "A B", "B"},
-      {"an earlier listener removed after it ran", "AB", 'B',
-       [](DuringNotification& t) { t.remove(t.a); }, "A B", "B"},
+       [](EventRules& t) { t.remove(t.b); }, "A C", "A C"},
+      {"a listener removing itself finishes and is gone", "AB", 'A', [](EventRules& t) { t.remove(t.a); },
+       "A B", "B"},
+      {"an earlier listener removed after it ran", "AB", 'B', [](EventRules& t) { t.remove(t.a); }, "A B", "B"},
       {"an earlier listener registered again moves to the end next time", "ABC", 'B',
-       [](DuringNotification& t) { t.add(t.a); }, "A B C", "B C A"},
+       [](EventRules& t) { t.add(t.a); }, "A B C", "B C A"},
       // Registering again removes first, and a removed listener is not called
       // again in the running notification: the moved listener misses it.
       {"a later listener registered again misses this notification", "ABC", 'A',
-       [](DuringNotification& t) { t.add(t.b); }, "A C", "A C B"},
+       [](EventRules& t) { t.add(t.b); }, "A C", "A C B"},
       {"removed and added back: not now, at the end next time", "ABC", 'A',
-       [](DuringNotification& t) {
+       [](EventRules& t) {
          t.remove(t.b);
          t.add(t.b);
        },
        "A C", "A C B"},
+      {"all cleared: nobody later now, nobody next time", "ABC", 'A', [](EventRules& t) { t.event.clear(); },
+       "A", ""},
   };
+  auto ear = [this](char name) -> Ear& { return name == 'A' ? a : name == 'B' ? b : c; };
   for (const DuringNotificationRow& row : rows) {
     SCOPED_TRACE(row.name);
-    reset();
-    registerAll(row.registered);
-    arm(row.actor, [this, &row] { row.action(*this); });
+    event.clear();
+    a.onFirstCall = b.onFirstCall = c.onFirstCall = nullptr;
+    for (const char* n = row.registered; *n; ++n) add(ear(*n));
+    ear(row.actor).onFirstCall = [this, &row] { row.action(*this); };
     EXPECT_EQ(notify(), row.first) << "in the notification that made the change";
     EXPECT_EQ(notify(), row.second) << "in the next notification";
   }
 }
 
-TEST_F(EventRules, ListenersMayNotifyWhileTheyRun) {
+TEST_P(EventRules, ListenersMayNotifyWhileTheyRun) {
   // No lock is held while listeners run: a nested notification of the same
   // event or of another one neither deadlocks nor throws.
   add(a);
   add(b);
-  ofAddListener(other, &c, &Ear::hear);
+  addListener(other, c, GetParam());
   a.onFirstCall = [this] {
     event.notify(nullptr, args);
     other.notify(nullptr, args);
@@ -163,37 +292,185 @@ TEST_F(EventRules, ListenersMayNotifyWhileTheyRun) {
   EXPECT_EQ(notify(), "A A B C B");
 }
 
-TEST_F(EventRules, BothMemberFormsAreSeparateListeners) {
-  ofAddListener(event, &a, &Ear::hear);
-  ofAddListener(event, &a, &Ear::hearWithSender);
-  ofAddListener(event, &b, &Ear::hear);
-  int marker = 0;
-  EXPECT_EQ(notify(&marker), "A A<sender> B");
-  EXPECT_EQ(a.lastSender, &marker);
-  EXPECT_EQ(notify(), "A A<null> B");
-
-  ofRemoveListener(event, &a, &Ear::hear);
-  EXPECT_EQ(notify(), "A<null> B") << "removing one form leaves the other";
-  ofRemoveListener(event, &a, &Ear::hearWithSender);
-  EXPECT_EQ(notify(), "B") << "same method, other object stays";
-  ofRemoveListener(event, &b, &Ear::hearWithSender);
-  EXPECT_EQ(notify(), "B") << "removing a form never registered changes nothing";
-  ofRemoveListener(event, &b, &Ear::hear);
-  EXPECT_EQ(notify(), "");
+TEST_P(EventRules, ALockThatCannotBeTakenThrowsAndCallsNobody) {
+  add(a);
+  add(b);
+  journal.clear();
+  failingLocks = 1;
+  try {
+    event.notify(nullptr, args);
+    ADD_FAILURE() << "no exception";
+  } catch (const Poco::SystemException& e) {
+    EXPECT_EQ(e.message(), "cannot lock mutex");
+  }
+  const int unusedFailures = failingLocks;
+  failingLocks = 0;
+  EXPECT_EQ(unusedFailures, 0) << "the event's own lock is the one that failed";
+  EXPECT_EQ(joined(journal), "");
+  EXPECT_EQ(notify(), "A B") << "the next notification, whose lock is taken";
 }
 
-TEST_F(EventRules, NothingIsCalledWithoutListenersOrWhenDisabled) {
-  EXPECT_EQ(notify(), "");
-  ofAddListener(other, &a, &Ear::hear);
-  EXPECT_EQ(notify(), "") << "a listener of another event";
-  add(b);
-  event.disable();
-  EXPECT_EQ(notify(), "");
-  event.enable();
-  EXPECT_EQ(notify(), "B");
-  remove(b);
+TEST_P(EventRules, DestroyingTheEventFromAListenerReachesNoLaterOne) {
+  auto* owned = new ofEvent<ofMouseEventArgs>;
+  addListener(*owned, a, GetParam());
+  addListener(*owned, b, GetParam());
+  a.onFirstCall = [owned] { delete owned; };
+  owned->notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "A");
+}
+
+TEST(EventForms, AllFourFormsOfOneObjectAreSeparateListeners) {
+  std::vector<std::string> journal;
+  Ear a{"A", journal};
+  Ear b{"B", journal};
+  ofEvent<ofMouseEventArgs> event;
+  ofMouseEventArgs args;
+  auto notify = [&] {
+    journal.clear();
+    event.notify(nullptr, args);
+    return joined(journal);
+  };
+  const Form forms[] = {Form::Args, Form::SenderArgs, Form::ConstArgs, Form::SenderConstArgs};
+  for (Form form : forms) addListener(event, a, form);
+  addListener(event, b, Form::ConstArgs);
+  EXPECT_EQ(notify(), "A A A A B");
+  for (Form form : forms) {
+    if (form == Form::ConstArgs) continue;
+    SCOPED_TRACE(formName(form));
+    removeListener(event, b, form);
+    EXPECT_EQ(notify(), "A A A A B") << "B is registered in another form";
+  }
+  // Each removal takes exactly its own form away.
+  removeListener(event, a, Form::SenderConstArgs);
+  EXPECT_EQ(notify(), "A A A B");
+  removeListener(event, a, Form::Args);
+  EXPECT_EQ(notify(), "A A B");
+  removeListener(event, b, Form::ConstArgs);
+  EXPECT_EQ(notify(), "A A") << "same method, other object stays";
+  removeListener(event, a, Form::ConstArgs);
+  removeListener(event, a, Form::SenderArgs);
   EXPECT_EQ(notify(), "");
   EXPECT_TRUE(event.empty());
+}
+
+// What a Poco event offers, on ofEvent: Poco delegates of every kind with +=
+// and -=, both call operators, enable/disable, clear, empty.
+int staticCalls = 0;
+void staticListener(const void*, ofKeyEventArgs& args) { staticCalls += args.key; }
+
+TEST(EventForms, WhatUsersReachOnAPocoEvent) {
+  std::vector<std::string> journal;
+  Ear a{"A", journal};
+  Ear b{"B", journal};
+  ofEvent<ofMouseEventArgs> event;
+  ofMouseEventArgs args;
+  EXPECT_TRUE(event.isEnabled());
+  EXPECT_TRUE(event.empty());
+  EXPECT_FALSE(event.hasDelegates());
+
+  event += Poco::delegate(&a, &Ear::hear);
+  event += Poco::delegate(&b, &Ear::hearWithSender);
+  event += Poco::delegate(&a, &Ear::hear);  // moves to the end, like ofAddListener
+  EXPECT_FALSE(event.empty());
+  EXPECT_TRUE(event.hasDelegates());
+  int marker = 0;
+  event(&marker, args);
+  EXPECT_EQ(joined(journal), "B A");
+  EXPECT_EQ(b.lastSender, &marker);
+  event(args);
+  EXPECT_EQ(b.lastSender, nullptr);
+  EXPECT_EQ(joined(journal), "B A B A");
+
+  journal.clear();
+  event.disable();
+  EXPECT_FALSE(event.isEnabled());
+  event.notify(nullptr, args);
+  ofAddListener(event, &b, &Ear::hearConst);
+  EXPECT_EQ(joined(journal), "") << "a disabled event calls nobody, and still takes listeners";
+  event.enable();
+  EXPECT_TRUE(event.isEnabled());
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "B A B");
+
+  journal.clear();
+  ofRemoveListener(event, &a, &Ear::hear);  // what += Poco::delegate added
+  event -= Poco::delegate(&b, &Ear::hearWithSender);
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "B");
+  event.clear();
+  EXPECT_TRUE(event.empty());
+
+  ofEvent<ofEventArgs> never;
+  never.disable();
+  EXPECT_FALSE(never.isEnabled()) << "an event that never had a listener keeps its switch";
+
+  ofKeyEventArgs key;
+  key.key = 3;
+  ofCoreEvents.keyUpEvent += Poco::delegate(&staticListener);
+  ofCoreEvents.keyUpEvent.notify(nullptr, key);
+  ofCoreEvents.keyUpEvent -= Poco::delegate(&staticListener);
+  ofCoreEvents.keyUpEvent.notify(nullptr, key);
+  EXPECT_EQ(staticCalls, 3);
+  EXPECT_TRUE(ofCoreEvents.keyUpEvent.empty());
+}
+
+TEST(EventForms, AnEventThatNeverHadAListenerTakesNoLock) {
+  ofEvent<ofMouseEventArgs> event;
+  ofMouseEventArgs args;
+  failingLocks = 1;
+  event.notify(nullptr, args);
+  event(args);
+  const int unusedFailures = failingLocks;
+  failingLocks = 0;
+  EXPECT_EQ(unusedFailures, 1);
+  EXPECT_TRUE(event.empty());
+}
+
+// A delegate that counts its live copies, to see what an event holds.
+class CountedDelegate : public Poco::AbstractDelegate<ofMouseEventArgs> {
+ public:
+  explicit CountedDelegate(int& live) : live_(&live) { ++*live_; }
+  CountedDelegate(const CountedDelegate& other) : Poco::AbstractDelegate<ofMouseEventArgs>(other), live_(other.live_) {
+    ++*live_;
+  }
+  ~CountedDelegate() override { --*live_; }
+  bool notify(const void*, ofMouseEventArgs&) override { return enabled_; }
+  bool equals(const Poco::AbstractDelegate<ofMouseEventArgs>& other) const override {
+    const auto* same = dynamic_cast<const CountedDelegate*>(other.unwrap());
+    return same != nullptr && same->live_ == live_;
+  }
+  Poco::AbstractDelegate<ofMouseEventArgs>* clone() const override { return new CountedDelegate(*this); }
+  void disable() override { enabled_ = false; }
+
+ private:
+  int* live_;
+  bool enabled_ = true;
+};
+
+TEST(EventForms, AnEventOfYourOwnFreesItsListenersWhenDestroyed) {
+  int live = 0;
+  {
+    ofEvent<ofMouseEventArgs> event;
+    event += CountedDelegate(live);
+    EXPECT_EQ(live, 1) << "the event holds its own copy";
+    ofMouseEventArgs args;
+    event.notify(nullptr, args);
+    EXPECT_EQ(live, 1) << "a notification's copy of the list is gone with it";
+  }
+  EXPECT_EQ(live, 0);
+  {
+    // Members of an object of the application's, as events usually are.
+    struct Button {
+      ofEvent<ofMouseEventArgs> pressed;
+      ofEvent<ofMouseEventArgs> released;
+    };
+    auto* button = new Button;
+    button->pressed += CountedDelegate(live);
+    button->released += CountedDelegate(live);
+    EXPECT_EQ(live, 2);
+    delete button;
+  }
+  EXPECT_EQ(live, 0);
 }
 
 // ---- The core event set ------------------------------------------------------
@@ -211,7 +488,6 @@ static_assert(std::is_same_v<decltype(ofCoreEventSet::mouseDownEvent), ofEvent<o
 static_assert(std::is_same_v<decltype(ofCoreEventSet::mouseUpEvent), ofEvent<ofMouseEventArgs>>);
 static_assert(std::is_same_v<decltype(ofCoreEventSet::audioInEvent), ofEvent<ofAudioEventArgs>>);
 static_assert(std::is_same_v<decltype(ofCoreEventSet::audioOutEvent), ofEvent<ofAudioEventArgs>>);
-static_assert(std::is_base_of_v<Poco::FIFOEvent<ofMouseEventArgs>, ofEvent<ofMouseEventArgs>>);
 
 struct Member {
   const char* name;
@@ -219,11 +495,12 @@ struct Member {
   std::size_t size;
   bool enabled;
   bool empty;
+  bool expectEmpty;
 };
 
 template <class ArgsT>
-Member member(const char* name, ofEvent<ArgsT>& event) {
-  return {name, reinterpret_cast<const char*>(&event), sizeof event, event.isEnabled(), event.empty()};
+Member member(const char* name, ofEvent<ArgsT>& event, bool expectEmpty = true) {
+  return {name, reinterpret_cast<const char*>(&event), sizeof event, event.isEnabled(), event.empty(), expectEmpty};
 }
 
 TEST(CoreEvents, ThirteenEventsInOrderEnabledAndEmpty) {
@@ -234,18 +511,19 @@ TEST(CoreEvents, ThirteenEventsInOrderEnabledAndEmpty) {
       member("resizeEvent", e.resizeEvent),       member("keyDownEvent", e.keyDownEvent),
       member("keyUpEvent", e.keyUpEvent),         member("mouseMoveEvent", e.mouseMoveEvent),
       member("mouseDragEvent", e.mouseDragEvent), member("mouseDownEvent", e.mouseDownEvent),
-      member("mouseUpEvent", e.mouseUpEvent),     member("audioInEvent", e.audioInEvent),
+      member("mouseUpEvent", e.mouseUpEvent),
+      // Holds this file's namespace-scope listener.
+      member("audioInEvent", e.audioInEvent, false),
       member("audioOutEvent", e.audioOutEvent),
   };
   // Members follow each other with nothing in between and nothing after, so
-  // the set holds these thirteen and no others; declaration order is
-  // construction order (and the reverse is destruction order).
+  // the set holds these thirteen and no others, in this order.
   const char* expectedBegin = reinterpret_cast<const char*>(&e);
   for (const Member& m : members) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(m.begin, expectedBegin);
     EXPECT_TRUE(m.enabled);
-    EXPECT_TRUE(m.empty);
+    EXPECT_EQ(m.empty, m.expectEmpty);
     expectedBegin = m.begin + m.size;
   }
   EXPECT_EQ(expectedBegin, reinterpret_cast<const char*>(&e) + sizeof e);
@@ -256,8 +534,8 @@ TEST(CoreEvents, ReachListenersWithTheirOwnRecords) {
     int key = 0;
     int width = 0;
     int y = 0;
-    void onKey(ofKeyEventArgs& a) { key = a.key; }
-    void onResize(ofResizeEventArgs& a) { width = a.width; }
+    void onKey(const ofKeyEventArgs& a) { key = a.key; }
+    void onResize(const void*, const ofResizeEventArgs& a) { width = a.width; }
     void onDrag(ofMouseEventArgs& a) { y = a.y; }
   } listener;
   ofAddListener(ofCoreEvents.keyUpEvent, &listener, &Listener::onKey);
@@ -285,6 +563,33 @@ TEST(CoreEvents, ReachListenersWithTheirOwnRecords) {
   ofRemoveListener(ofCoreEvents.keyUpEvent, &listener, &Listener::onKey);
   ofRemoveListener(ofCoreEvents.resizeEvent, &listener, &Listener::onResize);
   ofRemoveListener(ofCoreEvents.mouseDragEvent, &listener, &Listener::onDrag);
+  EXPECT_TRUE(ofCoreEvents.keyUpEvent.empty());
+  EXPECT_TRUE(ofCoreEvents.resizeEvent.empty());
+  EXPECT_TRUE(ofCoreEvents.mouseDragEvent.empty());
+}
+
+TEST(CoreEvents, AListenerRegisteredBeforeMainIsCalled) {
+  ofAudioEventArgs audio;
+  audio.bufferSize = 256;
+  const int before = earlyListener.calls;
+  ofCoreEvents.audioInEvent.notify(nullptr, audio);
+  EXPECT_EQ(earlyListener.calls, before + 1);
+  EXPECT_EQ(earlyListener.lastArgs, &audio);
+  ofCoreEvents.audioOutEvent.notify(nullptr, audio);
+  EXPECT_EQ(earlyListener.calls, before + 1) << "audioOutEvent is not audioInEvent";
+}
+
+// The listener's destructor runs after every other destructor of static
+// storage in the program, the kit's included, and removes it from the core
+// event it is on; the process still ends with the status it was given.
+TEST(CoreEventsDeathTest, AListenerRemovesItselfAtTheEndOfStaticDestruction) {
+  EXPECT_EXIT(
+      {
+        setvbuf(stderr, nullptr, _IONBF, 0);
+        earlyListener.reportRemoval = true;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^\\[removed, audioInEvent empty=1\\]$");
 }
 
 }  // namespace
