@@ -9,6 +9,8 @@
 #include <X11/extensions/Xcomposite.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <thread>
 
 namespace easel::testing::xpicture {
@@ -40,14 +42,21 @@ bool quietly(Display* display, Request request) {
   return !refused;
 }
 
-// Channel value of `pixel` under `mask`, scaled to 0-255.
-std::uint8_t channel(unsigned long pixel, unsigned long mask) {
-  if (mask == 0) return 0;
+// One channel of an image's pixels: where it sits and how far it reaches.
+struct Channel {
+  explicit Channel(unsigned long mask) : mask(mask) {
+    if (mask == 0) return;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    max = mask >> shift;
+  }
+  // The channel of `pixel`, scaled to 0-255.
+  std::uint8_t of(unsigned long pixel) const {
+    return max == 0 ? 0 : static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255u / max);
+  }
+  unsigned long mask;
   int shift = 0;
-  while (((mask >> shift) & 1u) == 0) ++shift;
-  const unsigned long max = mask >> shift;
-  return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255u / max);
-}
+  unsigned long max = 0;
+};
 
 }  // namespace
 
@@ -113,13 +122,27 @@ std::string read(unsigned long window, int& width, int& height, std::vector<std:
     return "the X server refused to give the window's contents (XGetImage)";
   }
   rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 255);
+  const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+  // 32-bit pixels in this machine's byte order are read straight from the
+  // image (XGetPixel costs a call per pixel); anything else goes through it.
+  const std::uint32_t probe = 1;
+  const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  const bool direct = image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == littleEndian;
   std::size_t i = 0;
   for (int y = 0; y < height; ++y) {
+    const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
     for (int x = 0; x < width; ++x, i += 4) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      rgba[i] = channel(pixel, image->red_mask);
-      rgba[i + 1] = channel(pixel, image->green_mask);
-      rgba[i + 2] = channel(pixel, image->blue_mask);
+      unsigned long pixel = 0;
+      if (direct) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof word);
+        pixel = word;
+      } else {
+        pixel = XGetPixel(image, x, y);
+      }
+      rgba[i] = red.of(pixel);
+      rgba[i + 1] = green.of(pixel);
+      rgba[i + 2] = blue.of(pixel);
     }
   }
   XDestroyImage(image);
