@@ -42,11 +42,12 @@ std::ostream& operator<<(std::ostream& out, const Rgba& colour);
 // message says what was expected and what lies outside.
 class ColourCheck {
  public:
-  ColourCheck() = default;
+  ColourCheck() = default;  // a check that passed
+  // A result as given: `message` says why when `passed` is false.
   ColourCheck(bool passed, std::string message) : passed_(passed), message_(std::move(message)) {}
   // True when every pixel checked is within the tolerance.
   explicit operator bool() const { return passed_; }
-  bool passed() const { return passed_; }
+  bool passed() const { return passed_; }  // the same as the conversion to bool
   // Empty when passed; otherwise the rectangle, the colour and tolerance
   // expected, how many pixels lie outside, where, and the worst of them.
   const std::string& message() const { return message_; }
@@ -63,13 +64,13 @@ std::ostream& operator<<(std::ostream& out, const ColourCheck& check);
 // Alpha is always 255: the window shows opaque pixels.
 class Picture {
  public:
-  Picture() = default;
+  Picture() = default;  // an empty picture, 0 by 0
   // `rgba` holds width * height * 4 bytes, row by row from the top.
   Picture(int width, int height, std::vector<std::uint8_t> rgba);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool empty() const { return width_ <= 0 || height_ <= 0; }
+  int width() const { return width_; }    // pixels
+  int height() const { return height_; }  // pixels
+  bool empty() const { return width_ <= 0 || height_ <= 0; }  // no pixels (before the first step)
   // The raw bytes, width * height * 4, row by row from the top.
   const std::vector<std::uint8_t>& bytes() const { return rgba_; }
   // The pixel at (x, y); std::out_of_range outside the picture.
@@ -93,6 +94,7 @@ class Picture {
 // window closed): what() is "the sketch ended with status N".
 class SketchEnded : public std::runtime_error {
  public:
+  // The report for a sketch that ended with `status`.
   explicit SketchEnded(int status);
   // The status the process would have ended with.
   int status() const { return status_; }
@@ -109,11 +111,16 @@ struct HarnessOptions {
   int randomSeed = 1;    // the random generator's seed, instead of the tick count
 };
 
-// One run of one application in the process's one window. Runs may follow one
-// another in a process (each harness object runs one sketch); only one may be
-// under way at a time. Everything happens on the calling thread.
+// One run of one application in the process's one window (GLUT cannot be
+// initialised twice). Runs may follow one another in a process, each harness
+// object running one sketch, one at a time; a later run gets the window back
+// at its size with a fresh window state and the drawing defaults, but not
+// what a sketch left behind beyond those (core-event listeners, saved
+// styles, circle segments, GL state set directly), so one process per test
+// is the surest. Everything happens on the calling thread.
 class SketchHarness {
  public:
+  // Keeps the options; nothing opens before start.
   explicit SketchHarness(HarnessOptions options = HarnessOptions());
   // Finishes a run still under way, as finish() does.
   ~SketchHarness();
@@ -152,15 +159,15 @@ class SketchHarness {
   // Coordinates are window pixels from the top-left, passed on as given.
   void movePointer(int x, int y);     // the pointer moves with no button held
   void dragPointer(int x, int y);     // the pointer moves with a button held
-  void pressButton(int x, int y, int button = kLeftButton);
-  void releaseButton(int x, int y, int button = kLeftButton);
+  void pressButton(int x, int y, int button = kLeftButton);    // a button goes down at (x, y)
+  void releaseButton(int x, int y, int button = kLeftButton);  // a button comes up at (x, y)
   void click(int x, int y, int button = kLeftButton);  // press, then release
   // A key code as the handlers receive it: 0-255 for character keys (27,
   // Escape, ends the sketch), OF_KEY_* special codes (OF_KEY_SPECIAL_BIT set)
   // for the others. std::invalid_argument for anything else.
-  void keyDown(int key);
-  void keyUp(int key);
-  void pressKey(int key);  // down, then up
+  void keyDown(int key);   // the key goes down
+  void keyUp(int key);     // the key comes up
+  void pressKey(int key);  // down, then up (unless the down ended the sketch)
   // Resizes the real window and waits (10 s at most, else std::runtime_error)
   // until GLUT reports the new size to the reshape dispatch. Sides of 1 to
   // 32767; asking for the current size does nothing, as X would.
@@ -188,7 +195,7 @@ class SketchHarness {
   bool running() const;
   // The sketch ended itself (Escape, the window closed) with endStatus().
   bool ended() const { return ended_; }
-  int endStatus() const { return endStatus_; }
+  int endStatus() const { return endStatus_; }  // 0 until the sketch ends itself
   // "the sketch ended with status N", or "" while it has not ended itself.
   std::string endReport() const;
 
