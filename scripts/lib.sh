@@ -5,7 +5,7 @@ EASEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the kit, its tests and its tools need.
 EASEL_PACKAGES=(
   cmake g++ make pkg-config
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxxf86vm-dev libxi-dev
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev libxxf86vm-dev libxi-dev
   libpoco-dev libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps python3
 )

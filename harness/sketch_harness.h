@@ -1,0 +1,220 @@
+#pragma once
+// A test harness for sketches: runs an application in the process's one
+// window without GLUT's loop, one frame at a time, on a fixed-step clock and a
+// fixed random seed; feeds it input through the kit's own dispatch; reads the
+// window's picture back; finishes the run as process exit would, without
+// ending the process. Needs no test framework: failures are exceptions and
+// check results that carry a message.
+
+#include <cstdint>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "../frame/app_runner.h"
+#include "../frame/keys.h"
+
+namespace easel::testing {
+
+// Mouse buttons as the kit's handlers number them.
+constexpr int kLeftButton = 0;
+constexpr int kMiddleButton = 1;
+constexpr int kRightButton = 2;
+
+// One pixel of a picture, 0-255 per channel.
+struct Rgba {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  int a = 255;
+};
+bool operator==(const Rgba& left, const Rgba& right);
+bool operator!=(const Rgba& left, const Rgba& right);
+// "(r, g, b, a)", the form every message of the harness uses.
+std::string toString(const Rgba& colour);
+// Lets GoogleTest and streams print a pixel as toString does.
+std::ostream& operator<<(std::ostream& out, const Rgba& colour);
+
+// The result of a colour check: true when every pixel matched; otherwise its
+// message says what was expected and what lies outside.
+class ColourCheck {
+ public:
+  ColourCheck() = default;  // a check that passed
+  // A result as given: `message` says why when `passed` is false.
+  ColourCheck(bool passed, std::string message) : passed_(passed), message_(std::move(message)) {}
+  // True when every pixel checked is within the tolerance.
+  explicit operator bool() const { return passed_; }
+  bool passed() const { return passed_; }  // the same as the conversion to bool
+  // Empty when passed; otherwise the rectangle, the colour and tolerance
+  // expected, how many pixels lie outside, where, and the worst of them.
+  const std::string& message() const { return message_; }
+
+ private:
+  bool passed_ = true;
+  std::string message_;
+};
+// Prints "passed" or the message.
+std::ostream& operator<<(std::ostream& out, const ColourCheck& check);
+
+// A picture of the window: RGBA, 8 bits per channel, rows from the top (y
+// down), origin at the top-left pixel, as the pixel projection counts.
+// Alpha is always 255: the window shows opaque pixels.
+class Picture {
+ public:
+  Picture() = default;  // an empty picture, 0 by 0
+  // `rgba` holds width * height * 4 bytes, row by row from the top.
+  Picture(int width, int height, std::vector<std::uint8_t> rgba);
+
+  int width() const { return width_; }    // pixels
+  int height() const { return height_; }  // pixels
+  bool empty() const { return width_ <= 0 || height_ <= 0; }  // no pixels (before the first step)
+  // The raw bytes, width * height * 4, row by row from the top.
+  const std::vector<std::uint8_t>& bytes() const { return rgba_; }
+  // The pixel at (x, y); std::out_of_range outside the picture.
+  Rgba at(int x, int y) const;
+  // A 64-bit hash of the size and every byte (FNV-1a), to compare runs.
+  std::uint64_t checksum() const;
+  // Whether every pixel of the w by h rectangle at (x, y) is within
+  // `tolerance` of `colour` on each channel. A rectangle that is empty or
+  // reaches outside the picture fails, saying so.
+  ColourCheck checkRect(int x, int y, int w, int h, Rgba colour, int tolerance = 0) const;
+  // checkRect for the one pixel at (x, y).
+  ColourCheck checkPixel(int x, int y, Rgba colour, int tolerance = 0) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> rgba_;
+};
+
+// Thrown by an operation on a run whose sketch has ended itself (Escape, the
+// window closed): what() is "the sketch ended with status N".
+class SketchEnded : public std::runtime_error {
+ public:
+  // The report for a sketch that ended with `status`.
+  explicit SketchEnded(int status);
+  // The status the process would have ended with.
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// How a run is set up.
+struct HarnessOptions {
+  int width = 500;       // drawable size, pixels (at least 1 each)
+  int height = 500;
+  int frameMillis = 16;  // clock advance per frame, milliseconds (0 or more)
+  int randomSeed = 1;    // the random generator's seed, instead of the tick count
+};
+
+// One run of one application in the process's one window (GLUT cannot be
+// initialised twice). Runs may follow one another in a process, each harness
+// object running one sketch, one at a time; a later run gets the window back
+// at its size with a fresh window state and the drawing defaults, but not
+// what a sketch left behind beyond those (core-event listeners, saved
+// styles, circle segments, GL state set directly), so one process per test
+// is the surest. Everything happens on the calling thread.
+class SketchHarness {
+ public:
+  // Keeps the options; nothing opens before start.
+  explicit SketchHarness(HarnessOptions options = HarnessOptions());
+  // Finishes a run still under way, as finish() does.
+  ~SketchHarness();
+  SketchHarness(const SketchHarness&) = delete;
+  SketchHarness& operator=(const SketchHarness&) = delete;
+
+  // Opens the window (the first run of the process) or sets the shared one
+  // to the options' size, takes ownership of `app` (null is allowed: only the
+  // core events then run), and starts it as ofStartApp does: mouse fields
+  // zeroed, callbacks installed, the fixed seed, the clock restarted at 0,
+  // setup, the first update, setupEvent, updateEvent, then the window's first
+  // reshape. No frame is drawn yet. std::logic_error when this harness has
+  // already run a sketch or another run is under way.
+  void start(ofBaseApp* app);
+  // Constructs App from `args`, starts it and returns it; the reference is
+  // valid until the run finishes (the exit sequence deletes the application).
+  template <class App, class... Args>
+  App& start(Args&&... args) {
+    static_assert(std::is_base_of<ofBaseApp, App>::value, "App must derive from ofBaseApp");
+    App* app = new App(std::forward<Args>(args)...);
+    start(static_cast<ofBaseApp*>(app));
+    return *app;
+  }
+
+  // Draws `frames` frames (0 or more), each at frameMillis after the previous
+  // one: the first frame of a run is the display pass GLUT runs before its
+  // first idle tick; every later one is the idle tick, then the display pass.
+  // Afterwards picture() holds the last frame. Returns the frames drawn,
+  // fewer when the sketch ended itself on the way.
+  int step(int frames = 1);
+  // Display passes completed in this run.
+  long long framesDrawn() const;
+
+  // Input, through the same dispatch GLUT's callbacks use. Pointer input before
+  // the first frame is dropped, as in a real run; keys and resizes are not.
+  // Coordinates are window pixels from the top-left, passed on as given.
+  void movePointer(int x, int y);     // the pointer moves with no button held
+  void dragPointer(int x, int y);     // the pointer moves with a button held
+  void pressButton(int x, int y, int button = kLeftButton);    // a button goes down at (x, y)
+  void releaseButton(int x, int y, int button = kLeftButton);  // a button comes up at (x, y)
+  void click(int x, int y, int button = kLeftButton);  // press, then release
+  // A key code as the handlers receive it: 0-255 for character keys (27,
+  // Escape, ends the sketch), OF_KEY_* special codes (OF_KEY_SPECIAL_BIT set)
+  // for the others. std::invalid_argument for anything else.
+  void keyDown(int key);   // the key goes down
+  void keyUp(int key);     // the key comes up
+  void pressKey(int key);  // down, then up (unless the down ended the sketch)
+  // Resizes the real window and waits (10 s at most, else std::runtime_error)
+  // until GLUT reports the new size to the reshape dispatch. Sides of 1 to
+  // 32767; asking for the current size does nothing, as X would.
+  void resize(int width, int height);
+
+  // The window's picture after the last step (empty before the first one).
+  // With auto-clear on it is the back buffer read before the swap; with
+  // auto-clear off, what the X server shows of the window once GL has
+  // finished: either way, what the user would see.
+  const Picture& picture() const { return picture_; }
+  // One pixel of picture().
+  Rgba pixel(int x, int y) const { return picture_.at(x, y); }
+  // picture().checkRect(...).
+  ColourCheck checkRect(int x, int y, int w, int h, Rgba colour, int tolerance = 0) const {
+    return picture_.checkRect(x, y, w, h, colour, tolerance);
+  }
+
+  // Ends the run as process exit would: the application's exit, exitEvent,
+  // deleting the application; the process goes on. Returns the status the
+  // process would have ended with: 0, or 1 when a step threw (reported on
+  // standard error); after the sketch ended itself, the status it ended with.
+  // Later calls return the same status and do nothing else.
+  int finish();
+  // The run has started and neither finished nor ended itself.
+  bool running() const;
+  // The sketch ended itself (Escape, the window closed) with endStatus().
+  bool ended() const { return ended_; }
+  int endStatus() const { return endStatus_; }  // 0 until the sketch ends itself
+  // "the sketch ended with status N", or "" while it has not ended itself.
+  std::string endReport() const;
+
+ private:
+  friend struct HarnessAccess;
+  void requireRunning(const char* operation) const;
+  void takePicture();
+
+  HarnessOptions options_;
+  bool started_ = false;
+  bool finished_ = false;
+  bool ended_ = false;
+  int endStatus_ = 0;
+  int finishStatus_ = 0;
+  long long framesThisRun_ = 0;
+  int pointerX_ = 0;  // last position fed, passed along with keys as GLUT does
+  int pointerY_ = 0;
+  bool backBufferCaptured_ = false;
+  Picture picture_;
+};
+
+}  // namespace easel::testing

@@ -1,0 +1,152 @@
+// X11 code of the harness, kept apart from everything that includes the
+// kit's public headers or a test framework.
+#include "harness/window_picture.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+namespace easel::testing::xpicture {
+namespace {
+
+// The harness's own connection: what it reads is what any client sees, not
+// something ordered behind GLUT's requests on GLUT's connection.
+Display* reader() {
+  static Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+// Errors on the reader's requests are noted, never fatal. Xlib's handler is
+// process-wide, so it is set only around one request and then restored.
+bool refused = false;
+int noteRefusal(Display*, XErrorEvent*) {
+  refused = true;
+  return 0;
+}
+
+// Runs `request` on the reader with errors noted; true when none arrived.
+template <class Request>
+bool quietly(Display* display, Request request) {
+  refused = false;
+  const XErrorHandler previous = XSetErrorHandler(noteRefusal);
+  request();
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return !refused;
+}
+
+// One channel of an image's pixels: where it sits and how far it reaches.
+struct Channel {
+  explicit Channel(unsigned long mask) : mask(mask) {
+    if (mask == 0) return;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    max = mask >> shift;
+  }
+  // The channel of `pixel`, scaled to 0-255.
+  std::uint8_t of(unsigned long pixel) const {
+    return max == 0 ? 0 : static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255u / max);
+  }
+  unsigned long mask;
+  int shift = 0;
+  unsigned long max = 0;
+};
+
+}  // namespace
+
+std::string keepContents(unsigned long window) {
+  Display* display = reader();
+  if (display == nullptr) return "the harness could not open its own connection to the X display";
+  const Window xWindow = static_cast<Window>(window);
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 2;
+  if (XCompositeQueryExtension(display, &eventBase, &errorBase) &&
+      XCompositeQueryVersion(display, &major, &minor) && (major > 0 || minor >= 2)) {
+    // Automatic redirection may be shared with a compositing window manager;
+    // the server still shows the window as before.
+    if (quietly(display, [&] { XCompositeRedirectWindow(display, xWindow, CompositeRedirectAutomatic); })) return "";
+  }
+  XSetWindowAttributes keep;
+  keep.backing_store = Always;
+  if (quietly(display, [&] { XChangeWindowAttributes(display, xWindow, CWBackingStore, &keep); })) return "";
+  return "the X server keeps no copy of the window's contents (neither Composite nor backing store)";
+}
+
+bool waitUntilViewable(unsigned long window, double seconds, void (*pump)()) {
+  Display* display = reader();
+  if (display == nullptr) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (true) {
+    if (pump != nullptr) pump();
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, static_cast<Window>(window), &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string read(unsigned long window, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  Display* display = reader();
+  if (display == nullptr) return "the harness could not open its own connection to the X display";
+  // Front-buffer drawing reaches the window when GL flushes it through GLUT's
+  // connection; the server must have handled all of that before the read.
+  glFinish();
+  if (Display* own = glXGetCurrentDisplay()) XSync(own, False);
+
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, static_cast<Window>(window), &attributes) == 0) {
+    return "the X server knows no such window";
+  }
+  if (attributes.width < width) width = attributes.width;
+  if (attributes.height < height) height = attributes.height;
+  if (width < 1 || height < 1) return "the window has no pixels to read";
+
+  XImage* image = nullptr;
+  const bool answered = quietly(display, [&] {
+    image = XGetImage(display, static_cast<Window>(window), 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  });
+  if (!answered || image == nullptr) {
+    if (image != nullptr) XDestroyImage(image);
+    return "the X server refused to give the window's contents (XGetImage)";
+  }
+  rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 255);
+  const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+  // 32-bit pixels in this machine's byte order are read straight from the
+  // image (XGetPixel costs a call per pixel); anything else goes through it.
+  const std::uint32_t probe = 1;
+  const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  const bool direct = image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == littleEndian;
+  std::size_t i = 0;
+  for (int y = 0; y < height; ++y) {
+    const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+    for (int x = 0; x < width; ++x, i += 4) {
+      unsigned long pixel = 0;
+      if (direct) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof word);
+        pixel = word;
+      } else {
+        pixel = XGetPixel(image, x, y);
+      }
+      rgba[i] = red.of(pixel);
+      rgba[i + 1] = green.of(pixel);
+      rgba[i + 2] = blue.of(pixel);
+    }
+  }
+  XDestroyImage(image);
+  return "";
+}
+
+}  // namespace easel::testing::xpicture

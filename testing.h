@@ -1,0 +1,7 @@
+#pragma once
+// Testing a sketch: run its application in a real window one frame at a
+// time, feed it input, read its picture back. Include after (or instead of)
+// easel.h, from GoogleTest or from a plain main; link easel::easel.
+
+#include "easel.h"
+#include "harness/sketch_harness.h"

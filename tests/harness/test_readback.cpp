@@ -1,0 +1,175 @@
+// Reading the picture back: the four corners with auto-clear on and off,
+// front-buffer drawing accumulating as shown, and what the colour check says
+// when it fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness_apps.h"
+
+namespace {
+
+using easel::testing::ColourCheck;
+using easel::testing::HarnessOptions;
+using easel::testing::Picture;
+using easel::testing::Rgba;
+using easel::testing::SketchHarness;
+using harness_test::kBackground;
+using harness_test::kCornerColours;
+using harness_test::kCornerSide;
+
+constexpr int kWidth = 300;  // not square, so that a swapped axis shows
+constexpr int kHeight = 200;
+
+void expectCorners(const Picture& picture) {
+  ASSERT_EQ(picture.width(), kWidth);
+  ASSERT_EQ(picture.height(), kHeight);
+  const int corners[4][2] = {{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}};
+  const int squares[4][2] = {{0, 0}, {kWidth - kCornerSide, 0}, {0, kHeight - kCornerSide},
+                             {kWidth - kCornerSide, kHeight - kCornerSide}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("corner " + std::to_string(i));
+    EXPECT_EQ(picture.at(corners[i][0], corners[i][1]), kCornerColours[i]);
+    const ColourCheck square = picture.checkRect(squares[i][0], squares[i][1], kCornerSide, kCornerSide, kCornerColours[i]);
+    EXPECT_TRUE(square) << square;
+  }
+  // Everything between the squares is background.
+  const ColourCheck middle = picture.checkRect(kCornerSide, 0, kWidth - 2 * kCornerSide, kHeight, kBackground);
+  EXPECT_TRUE(middle) << middle;
+  const ColourCheck band = picture.checkRect(0, kCornerSide, kWidth, kHeight - 2 * kCornerSide, kBackground);
+  EXPECT_TRUE(band) << band;
+}
+
+HarnessOptions cornerWindow() {
+  HarnessOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  return options;
+}
+
+TEST(Readback, TheFourCornersWithAutoClearOn) {
+  SketchHarness harness(cornerWindow());
+  harness.start<harness_test::CornerApp>(true);
+  harness.step();
+  expectCorners(harness.picture());
+  harness.step(3);
+  expectCorners(harness.picture());
+}
+
+TEST(Readback, TheFourCornersWithAutoClearOffAreReadFromWhatTheWindowShows) {
+  SketchHarness harness(cornerWindow());
+  harness.start<harness_test::CornerApp>(false);
+  // The first three passes after the window's first reshape clear again
+  // after drawing: what the window shows is the background alone.
+  harness.step(3);
+  const ColourCheck blank = harness.checkRect(0, 0, kWidth, kHeight, kBackground);
+  EXPECT_TRUE(blank) << blank;
+  harness.step();
+  expectCorners(harness.picture());
+}
+
+// With auto-clear off each frame draws over the last: a square that moves on
+// every frame leaves a trail, which only the shown front buffer holds.
+class Trail : public ofBaseApp {
+ public:
+  void setup() override {
+    ofSetBackground(kBackground.r, kBackground.g, kBackground.b);
+    ofSetAutoClear(false);
+  }
+  void draw() override {
+    ofSetDrawColor(250, 250, 250);
+    ofDrawRect(static_cast<float>(20 * ofGetFramesDrawn()), 50.0f, 10.0f, 10.0f);
+  }
+};
+
+TEST(Readback, FrontBufferDrawingAccumulatesInThePicture) {
+  SketchHarness harness(cornerWindow());
+  harness.start<Trail>();
+  harness.step(8);  // frames 0-7; 0-2 are cleared after drawing
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const Rgba expected = frame < 3 ? kBackground : Rgba{250, 250, 250, 255};
+    const ColourCheck square = harness.checkRect(20 * frame, 50, 10, 10, expected);
+    EXPECT_TRUE(square) << square;
+  }
+  const ColourCheck rest = harness.checkRect(0, 60, kWidth, kHeight - 60, kBackground);
+  EXPECT_TRUE(rest) << rest;
+}
+
+TEST(Readback, AutoClearBackOnReadsTheBackBufferAgain) {
+  class Switching : public harness_test::CornerApp {
+   public:
+    Switching() : CornerApp(false) {}
+    void onKeyDown(int) override { ofSetAutoClear(true); }
+  };
+  SketchHarness harness(cornerWindow());
+  harness.start<Switching>();
+  harness.step(5);
+  expectCorners(harness.picture());
+  harness.pressKey('c');
+  harness.step(2);
+  expectCorners(harness.picture());
+}
+
+TEST(ColourCheckMessage, SaysWhatWasExpectedHowManyPixelsAreOutsideWhereAndTheWorst) {
+  SketchHarness harness(cornerWindow());
+  harness.start<harness_test::CornerApp>(true);
+  harness.step();
+  // The red top-left square with a ring of background around it.
+  const ColourCheck ring = harness.checkRect(0, 0, 12, 12, kCornerColours[0], 1);
+  EXPECT_FALSE(ring);
+  EXPECT_EQ(ring.message(),
+            "rectangle at (0, 0) size 12x12 should be (220, 40, 40, 255) within 1: 44 of 144 pixels are outside, "
+            "within x 0..11, y 0..11; the first, (10, 0), is (30, 30, 30, 255); the worst, (10, 0), is "
+            "(30, 30, 30, 255), 190 off");
+  const ColourCheck wrong = harness.checkRect(kWidth - 10, kHeight - 10, 10, 10, kCornerColours[2], 1);
+  EXPECT_EQ(wrong.message(),
+            "rectangle at (290, 190) size 10x10 should be (50, 70, 230, 255) within 1: 100 of 100 pixels are "
+            "outside, within x 290..299, y 190..199; the first, (290, 190), is (240, 220, 50, 255); the worst, "
+            "(290, 190), is (240, 220, 50, 255), 190 off");
+}
+
+struct ToleranceCase {
+  int tolerance;
+  bool passes;
+  const char* outside;  // how the message starts counting, when it fails
+};
+
+TEST(ColourCheckMessage, ToleranceIsPerChannelAndInclusive) {
+  // Two pixels: one exact, one 3 off in green only.
+  const Picture picture(2, 1, {100, 100, 100, 255, 100, 103, 100, 255});
+  const std::vector<ToleranceCase> cases = {{0, false, "1 of 2 pixels"}, {2, false, "1 of 2 pixels"},
+                                            {3, true, ""}, {255, true, ""}};
+  for (const ToleranceCase& c : cases) {
+    SCOPED_TRACE("tolerance " + std::to_string(c.tolerance));
+    const ColourCheck check = picture.checkRect(0, 0, 2, 1, {100, 100, 100, 255}, c.tolerance);
+    EXPECT_EQ(static_cast<bool>(check), c.passes) << check;
+    EXPECT_NE(check.message().find(c.outside), std::string::npos) << check;
+    EXPECT_EQ(check.message().empty(), c.passes);
+  }
+}
+
+TEST(ColourCheckMessage, ARectangleThatIsEmptyOrReachesOutsideFailsSayingSo) {
+  const Picture picture(4, 3, std::vector<std::uint8_t>(4 * 3 * 4, 0));
+  const struct {
+    int x, y, w, h;
+    const char* says;
+  } cases[] = {
+      {-1, 0, 2, 2, "reaches outside the 4x3 picture"}, {3, 0, 2, 1, "reaches outside the 4x3 picture"},
+      {0, 2, 1, 2, "reaches outside the 4x3 picture"},  {0, 0, 0, 1, "the rectangle is empty"},
+      {0, 0, 1, -1, "the rectangle is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const ColourCheck check = picture.checkRect(c.x, c.y, c.w, c.h, {0, 0, 0, 0});
+    EXPECT_FALSE(check);
+    EXPECT_NE(check.message().find(c.says), std::string::npos) << check;
+  }
+  EXPECT_TRUE(picture.checkRect(0, 0, 4, 3, {0, 0, 0, 0}));
+  EXPECT_FALSE(picture.checkRect(0, 0, 1, 1, {0, 0, 0, 0}, -1));
+  EXPECT_THROW(picture.at(4, 0), std::out_of_range);
+  EXPECT_THROW(Picture(2, 2, std::vector<std::uint8_t>(15)), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+"""A sketch's own tests, as the templates make them: a sketch folder made from
+scripts/templates (the application in NAME.h, main in NAME.cpp, the test in
+NAME_test.cpp, the test's CMake lines appended to CMakeLists.txt), built
+against the kit's source tree and against an installed kit, run by ctest on
+a private Xvfb that easel-with-display starts when there is no display, or
+on the display given. The test must pass, and fail, saying why, once the
+sketch's draw draws nothing. Also the wrapper's own promises: the command's
+status, and no server left behind."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+TEMPLATES = os.path.join(harness.SOURCE_DIR, "scripts", "templates")
+WRAPPER = os.path.join(harness.SOURCE_DIR, "scripts", "easel-with-display")
+JOBS = "8"
+SKETCH = "chaser"
+
+work = None    # temporary folder outside the source tree
+prefix = None  # the kit installed there
+
+
+def run(cmd, cwd=None, env=None, check=True):
+    result = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise AssertionError(f"{' '.join(cmd)} failed ({result.returncode}):\n{result.stdout[-3000:]}\n"
+                             f"{result.stderr[-3000:]}")
+    return result
+
+
+def without_display():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    return env
+
+
+def make_sketch(folder):
+    """What new-sketch writes once it copies the test templates too."""
+    os.makedirs(folder)
+
+    def write(name, *templates):
+        text = ""
+        for template in templates:
+            with open(os.path.join(TEMPLATES, template)) as f:
+                text += f.read()
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text.replace("@NAME@", SKETCH))
+
+    write("CMakeLists.txt", "CMakeLists.txt.in", "sketch_test.cmake.in")
+    write(f"{SKETCH}.h", "sketch_app.h.in")
+    write(f"{SKETCH}.cpp", "sketch_main.cpp.in")
+    write(f"{SKETCH}_test.cpp", "sketch_test.cpp.in")
+
+
+def setUpModule():
+    global work, prefix
+    work = os.path.realpath(tempfile.mkdtemp(prefix="easel-sketch-tests-"))
+    if work.startswith(os.path.realpath(harness.SOURCE_DIR) + os.sep):
+        raise RuntimeError(f"the temporary folder {work} lies inside the source tree")
+    prefix = os.path.join(work, "prefix")
+    run(["cmake", "--install", harness.BIN_DIR, "--prefix", prefix])
+
+
+def tearDownModule():
+    if work:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+class SketchTests(unittest.TestCase):
+    def build(self, name, *options):
+        folder = os.path.join(work, name)
+        make_sketch(folder)
+        build_dir = os.path.join(folder, "build")
+        run(["cmake", "-S", folder, "-B", build_dir, *options])
+        run(["cmake", "--build", build_dir, "-j", JOBS])
+        return folder, build_dir
+
+    def ctest(self, build_dir, env):
+        # Verbose, so that what the test binary printed shows on a pass too.
+        return run(["ctest", "--test-dir", build_dir, "-V"], env=env, check=False)
+
+    def test_pass_then_fail_when_draw_draws_nothing(self):
+        folder, build_dir = self.build("source-tree", f"-DEASEL_SOURCE_DIR={harness.SOURCE_DIR}")
+        passed = self.ctest(build_dir, without_display())
+        self.assertEqual(passed.returncode, 0, passed.stdout[-3000:])
+        self.assertIn("[  PASSED  ] 3 tests.", passed.stdout)
+
+        header = os.path.join(folder, f"{SKETCH}.h")
+        with open(header) as f:
+            text = f.read()
+        drawing = "    ofDrawRect(x, y, 40.0f, 40.0f);\n"
+        self.assertIn(drawing, text)
+        with open(header, "w") as f:
+            f.write(text.replace(drawing, ""))
+        run(["cmake", "--build", build_dir, "-j", JOBS])
+        failed = self.ctest(build_dir, without_display())
+        self.assertNotEqual(failed.returncode, 0, failed.stdout[-3000:])
+        self.assertIn("no square at (400, 120)", failed.stdout)
+        self.assertIn("FAILED  ] " + SKETCH + ".TheSquareReachesThePointer", failed.stdout)
+        self.assertIn("FAILED  ] " + SKETCH + ".SpaceChangesTheColourAndThreePressesBringItBack", failed.stdout)
+
+    def test_installed_kit_on_the_display_given(self):
+        with open(os.path.join(harness.BIN_DIR, "CMakeCache.txt")) as f:
+            if "-fsanitize" in f.read():
+                self.skipTest("the kit under test is built with sanitizers, which a plain sketch cannot link")
+        _folder, build_dir = self.build("installed", f"-DCMAKE_PREFIX_PATH={prefix}")
+        x = harness.Xvfb()
+        try:
+            passed = self.ctest(build_dir, x.env)
+        finally:
+            x.stop()
+        self.assertEqual(passed.returncode, 0, passed.stdout[-3000:])
+        self.assertIn("[  PASSED  ] 3 tests.", passed.stdout)
+
+
+class WithDisplay(unittest.TestCase):
+    def test_status_passes_through_and_the_private_server_ends(self):
+        result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9; exit 3'],
+                     env=without_display(), check=False)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        display = result.stdout.strip()
+        self.assertRegex(display, r"^:\d+$")
+        # The server is gone once the wrapper has returned.
+        probe = run(["xdpyinfo", "-display", display], check=False)
+        self.assertNotEqual(probe.returncode, 0, f"{display} still answers")
+
+    def test_a_display_given_is_used(self):
+        x = harness.Xvfb()
+        try:
+            result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"'], env=x.env)
+        finally:
+            x.stop()
+        self.assertEqual(result.stdout.strip(), x.display)
+
+    def test_no_command_prints_usage(self):
+        result = run([WRAPPER], check=False)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("usage:", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
