@@ -151,8 +151,10 @@ bool easel::runExitSequence() {
 void easel::finishSketch(int status) {
   if (easel::platform::exitUnderWay()) return;
   if (finishHook != nullptr) {
-    const bool clean = runExitSequence();
-    finishHook(clean ? status : 1);
+    // The harness runs the exit sequence once control is back with it: the
+    // end may be asked for from inside the application's own code, whose
+    // object must outlive the call.
+    finishHook(status);
     return;
   }
   easel::platform::markExitUnderWay();

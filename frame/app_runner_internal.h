@@ -29,9 +29,11 @@ void reportException(const char* where);
 // Does nothing when an exit is already under way.
 void finishBySignal(int signal);
 
-// Where finishSketch goes once the exit sequence has run: exit(status) by
-// default; the harness records the status instead and returns, so that a
-// test process survives a sketch ending itself (Escape). Null restores exit.
+// Where finishSketch goes: by default it runs the exit sequence and calls
+// exit(status). With a hook set (the harness) it only hands the status to
+// the hook and returns, so that a test process survives a sketch ending
+// itself (Escape); the hook's owner runs the exit sequence once the GLUT
+// callback under way has returned. Null restores exit.
 using FinishHook = void (*)(int status);
 void setFinishHook(FinishHook hook);
 

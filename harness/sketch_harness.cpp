@@ -349,9 +349,6 @@ struct HarnessAccess {
 };
 
 namespace {
-// finishSketch (Escape, the window closed or destroyed) has run the exit
-// sequence, which deleted the application; the status goes to the run
-// instead of ending the process.
 // The process is ending while a run is under way: the sketch called exit
 // itself, or finishSketch went around the hook. A test process must not end
 // with the status a passed test gives, so the exit sequence runs as at any
@@ -366,14 +363,39 @@ void endingDuringARun() {
   std::_Exit(1);
 }
 
+// finishSketch (Escape, the window closed or destroyed, an exception from the
+// sketch) asked to end: the status goes to the run instead of ending the
+// process. The callbacks stop calling the application at once; the exit
+// sequence runs when control is back in the harness (EndingSettler), since
+// the end may have been asked for from inside the application's own code.
 void onSketchFinished(int status) {
   easel::glutWindowState().attachedApp = nullptr;
   if (current == nullptr) return;
   HarnessAccess::ended(*current, status);
-  current = nullptr;
-  easel::platform::testing::useRealClock();
 }
 }  // namespace
+
+// Completes an ending asked for during a harness operation, as the operation
+// returns (or unwinds).
+class EndingSettler {
+ public:
+  explicit EndingSettler(SketchHarness& harness) : harness_(harness) {}
+  ~EndingSettler() { harness_.completeEnding(); }
+  EndingSettler(const EndingSettler&) = delete;
+  EndingSettler& operator=(const EndingSettler&) = delete;
+
+ private:
+  SketchHarness& harness_;
+};
+
+void SketchHarness::completeEnding() {
+  if (!ended_ || endingCompleted_) return;
+  endingCompleted_ = true;
+  if (!easel::runExitSequence()) endStatus_ = 1;
+  easel::glutWindowState().attachedApp = nullptr;
+  if (current == this) current = nullptr;
+  easel::platform::testing::useRealClock();
+}
 
 // ---- The harness ----------------------------------------------------------------
 
@@ -382,6 +404,7 @@ SketchHarness::SketchHarness(HarnessOptions options) : options_(options) {}
 SketchHarness::~SketchHarness() { finish(); }
 
 void SketchHarness::start(ofBaseApp* app) {
+  EndingSettler settle(*this);
   std::unique_ptr<ofBaseApp> owned(app);
   if (started_) {
     throw std::logic_error("easel::testing: this harness has already run a sketch; each run needs a SketchHarness of its own");
@@ -422,12 +445,13 @@ void SketchHarness::start(ofBaseApp* app) {
 }
 
 int SketchHarness::step(int frames) {
+  EndingSettler settle(*this);
   requireRunning("step");
   if (frames < 0) throw std::invalid_argument("easel::testing: step(" + std::to_string(frames) + ")");
   int drawn = 0;
   bool lastDrawn = false;
   for (int i = 0; i < frames && running(); ++i) {
-    easel::platform::testing::advanceFakeMillis(static_cast<std::uint32_t>(options_.frameMillis));
+    easel::platform::testing::advanceFakeMillis(static_cast<std::uint64_t>(options_.frameMillis));
     if (framesThisRun_ > 0) {
       easel::glut::idleTick();
       if (!running()) break;
@@ -440,6 +464,8 @@ int SketchHarness::step(int frames) {
       const bool last = i + 1 == frames;
       std::unique_ptr<CaptureArmed> armed(last ? new CaptureArmed() : nullptr);
       easel::glut::displayPass();
+      // A pass the sketch ended in (an exception from draw) drew no frame.
+      if (!running()) break;
       lastDrawn = last;
     }
     ++framesThisRun_;
@@ -465,6 +491,7 @@ void SketchHarness::takePicture() {
 long long SketchHarness::framesDrawn() const { return framesThisRun_; }
 
 void SketchHarness::movePointer(int x, int y) {
+  EndingSettler settle(*this);
   requireRunning("movePointer");
   pointerX_ = x;
   pointerY_ = y;
@@ -472,6 +499,7 @@ void SketchHarness::movePointer(int x, int y) {
 }
 
 void SketchHarness::dragPointer(int x, int y) {
+  EndingSettler settle(*this);
   requireRunning("dragPointer");
   pointerX_ = x;
   pointerY_ = y;
@@ -479,6 +507,7 @@ void SketchHarness::dragPointer(int x, int y) {
 }
 
 void SketchHarness::pressButton(int x, int y, int button) {
+  EndingSettler settle(*this);
   requireRunning("pressButton");
   pointerX_ = x;
   pointerY_ = y;
@@ -486,6 +515,7 @@ void SketchHarness::pressButton(int x, int y, int button) {
 }
 
 void SketchHarness::releaseButton(int x, int y, int button) {
+  EndingSettler settle(*this);
   requireRunning("releaseButton");
   pointerX_ = x;
   pointerY_ = y;
@@ -524,11 +554,13 @@ void sendKey(int key, bool down, int x, int y) {
 }  // namespace
 
 void SketchHarness::keyDown(int key) {
+  EndingSettler settle(*this);
   requireRunning("keyDown");
   sendKey(key, true, pointerX_, pointerY_);
 }
 
 void SketchHarness::keyUp(int key) {
+  EndingSettler settle(*this);
   requireRunning("keyUp");
   sendKey(key, false, pointerX_, pointerY_);
 }
@@ -539,6 +571,7 @@ void SketchHarness::pressKey(int key) {
 }
 
 void SketchHarness::resize(int width, int height) {
+  EndingSettler settle(*this);
   requireRunning("resize");
   requireSize(width, height, "resize to");
   resizeWindow(width, height, false, [this] { return !running(); });
@@ -548,9 +581,12 @@ int SketchHarness::finish() {
   if (!started_) return 0;
   if (finished_) return finishStatus_;
   finished_ = true;
-  // A sketch that ended itself has been through the sequence already, and
-  // the finish hook has let go of the run.
-  if (ended_) return finishStatus_ = endStatus_;
+  // A sketch that ended itself has been through the sequence already (or
+  // goes through it now), and has let go of the run.
+  if (ended_) {
+    completeEnding();
+    return finishStatus_ = endStatus_;
+  }
   finishStatus_ = easel::runExitSequence() ? 0 : 1;
   easel::glutWindowState().attachedApp = nullptr;
   easel::platform::testing::useRealClock();

@@ -201,13 +201,18 @@ class SketchHarness {
 
  private:
   friend struct HarnessAccess;
+  friend class EndingSettler;
   void requireRunning(const char* operation) const;
   void takePicture();
+  // After the sketch asked to end: runs the exit sequence, now that no code
+  // of the sketch is running, and lets go of the run.
+  void completeEnding();
 
   HarnessOptions options_;
   bool started_ = false;
   bool finished_ = false;
   bool ended_ = false;
+  bool endingCompleted_ = false;
   int endStatus_ = 0;
   int finishStatus_ = 0;
   long long framesThisRun_ = 0;

@@ -118,6 +118,57 @@ TEST(EndingItself, EscapeWithAnExitThatThrowsEndsWithStatus1) {
   EXPECT_EQ(harness.finish(), 1);
 }
 
+// An exception from the sketch's code ends the run as it ends a real sketch:
+// the kit names it, the exit sequence runs once, the status is 1; the test
+// process goes on.
+class ThrowsFromUpdate : public RecordingApp {
+ public:
+  using RecordingApp::RecordingApp;
+  void update() override {
+    RecordingApp::update();
+    if (ofGetFramesDrawn() == 2) throw std::runtime_error("lost the plot");
+  }
+};
+
+TEST(EndingItself, AnExceptionFromUpdateEndsTheRunWithStatus1) {
+  Journal journal;
+  SketchHarness harness;
+  harness.start<ThrowsFromUpdate>(journal);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(harness.step(5), 2);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "easel: exception from update: lost the plot\n");
+  EXPECT_EQ(harness.endReport(), "the sketch ended with status 1");
+  const Lines tail(journal.lines.end() - 3, journal.lines.end());
+  EXPECT_EQ(tail, (Lines{"update", "exit", "~app"}));
+  EXPECT_EQ(harness.finish(), 1);
+}
+
+// Ending from inside the sketch's own code: the application must outlive
+// the call it asked from (under ASan a use after free would show here).
+class EndsFromUpdate : public ofBaseApp {
+ public:
+  explicit EndsFromUpdate(Lines& seen) : seen(seen) {}
+  ~EndsFromUpdate() override { seen.push_back("~app"); }
+  void update() override {
+    if (ofGetFramesDrawn() != 1) return;
+    ofAppGlutWindow::terminateApp();
+    seen.push_back("update went on after " + std::to_string(updates));  // this object is still alive
+  }
+  void exit() override { seen.push_back("exit"); }
+  Lines& seen;
+  int updates = 7;
+};
+
+TEST(EndingItself, EndingFromInsideUpdateRunsTheSequenceAfterUpdateReturns) {
+  Lines seen;
+  SketchHarness harness;
+  harness.start<EndsFromUpdate>(seen);
+  EXPECT_EQ(harness.step(4), 1);
+  EXPECT_EQ(seen, (Lines{"update went on after 7", "exit", "~app"}));
+  EXPECT_EQ(harness.endReport(), "the sketch ended with status 0");
+}
+
 // A sketch that ends the process itself (exit from its own code): in a test
 // that would look like success, so the harness ends the process with status 1.
 class CallsExit : public ofBaseApp {
