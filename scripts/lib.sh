@@ -126,10 +126,12 @@ start_xvfb() {
   rm -f "$numfile"
 }
 
+# Runs from EXIT traps under set -e: an X server that has already gone, or
+# that ends by the signal, must not change the script's status.
 stop_xvfb() {
   if [ -n "$EASEL_XVFB_PID" ]; then
-    kill "$EASEL_XVFB_PID" 2>/dev/null
-    wait "$EASEL_XVFB_PID" 2>/dev/null
+    kill "$EASEL_XVFB_PID" 2>/dev/null || true
+    wait "$EASEL_XVFB_PID" 2>/dev/null || true
     EASEL_XVFB_PID=
   fi
 }
