@@ -46,7 +46,7 @@ exec env -i PATH="$PATH:/usr/bin:/bin" FAKE_LOG="$FAKE_LOG" "$@"
 
 # What the scripts use before they install anything.
 BASIC_TOOLS = ["bash", "env", "dirname", "basename", "cat", "grep", "sed", "tail", "head", "mktemp", "rm", "mkdir",
-               "nproc", "tr", "seq", "sleep", "printf", "id"]
+               "nproc", "tr", "seq", "sleep", "printf"]
 
 TEST_TOOLS = {"libgtest-dev", "libbenchmark-dev"}
 XVFB_TOOLS = {"xvfb", "xdotool", "x11-utils", "x11-apps"}
@@ -75,10 +75,11 @@ class Stand:
             self.write("sudo", FAKE_SUDO)
 
     def write(self, name, text):
+        # A new file, never through a link to the machine's own command.
         path = os.path.join(self.bin, name)
-        with open(path, "w") as f:
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o755)
+        with os.fdopen(fd, "w") as f:
             f.write(text)
-        os.chmod(path, 0o755)
 
     def run(self, script, *args, uid=0, installed=(), sudo_works=False, display=None, cwd=None):
         env = {"PATH": self.bin, "HOME": self.dir, "FAKE_LOG": self.log, "FAKE_UID": str(uid),

@@ -77,9 +77,9 @@ class TestScriptSummary(unittest.TestCase):
         for name, text in [("ctest", FAKE_CTEST), ("cmake", FAKE_CMAKE), ("Xvfb", FAKE_XVFB),
                            ("dpkg-query", FAKE_DPKG_QUERY), ("apt-get", "#!/bin/bash\nexit 1\n")]:
             path = os.path.join(self.bin, name)
-            with open(path, "w") as f:
+            fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o755)
+            with os.fdopen(fd, "w") as f:
                 f.write(text)
-            os.chmod(path, 0o755)
         # The build folders the script writes its logs into are its own: run
         # it from a copy of the scripts, so that the real build/ is untouched.
         self.tree = os.path.join(self.dir, "tree")
