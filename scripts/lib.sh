@@ -1,29 +1,53 @@
-# Shared by scripts/run, scripts/test and scripts/bench. Sourced, not run.
+# Shared by scripts/run, test, bench and new-sketch. Sourced, not run.
 
 EASEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the kit, its tests and its tools need.
-EASEL_PACKAGES=(
+# Debian packages, by what needs them; each script asks only for the sets it
+# uses, so that running a sketch never fetches the test tools.
+# Building the kit and a sketch on it. freeglut's CMake package names the
+# XF86VidMode and XInput libraries, so their -dev packages are needed too
+# (the sketch-testing harness reads windows back through XComposite);
+# the DRI drivers hold Mesa's software renderer, which a machine without a
+# GPU draws with.
+EASEL_BUILD_PACKAGES=(
   cmake g++ make pkg-config
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev libxxf86vm-dev libxi-dev
-  libpoco-dev libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps python3
+  libglut-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev libxxf86vm-dev libxi-dev libpoco-dev
 )
+# A private X server, and what drives and photographs a window on it
+# (xdotool; xwininfo from x11-utils; xwd from x11-apps; the scripts are Python).
+EASEL_XVFB_PACKAGES=(xvfb xdotool x11-utils x11-apps python3)
+EASEL_TEST_PACKAGES=(libgtest-dev)
+EASEL_BENCH_PACKAGES=(libbenchmark-dev)
 
 say() { printf '%s\n' "$*" >&2; }
 
-# Installs whatever of EASEL_PACKAGES is missing; silent when nothing is.
+# Parallel jobs for builds and test runs: EASEL_JOBS, or one per core.
+EASEL_JOBS=${EASEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
+if ! [[ $EASEL_JOBS =~ ^[1-9][0-9]*$ ]]; then
+  say "easel: EASEL_JOBS must be a whole number of jobs, 1 or more (it is '$EASEL_JOBS')"
+  exit 2
+fi
+export EASEL_JOBS
+
+# The line each script's --help ends with.
+EASEL_JOBS_HELP="EASEL_JOBS sets the number of parallel build (and test) jobs; default: the number of cores ($(nproc 2>/dev/null || echo 2) here)."
+
+package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# Installs whichever of the named packages is missing; silent when none is.
+# Never waits for a prompt: as root it runs apt-get itself, otherwise through
+# sudo -n, and where neither can work it stops with the command to run.
 ensure_packages() {
   if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     say "easel: this set-up script knows only Debian's apt-get; install these packages (or your system's equivalents) yourself:"
-    say "  ${EASEL_PACKAGES[*]}"
+    say "  $*"
     exit 1
   fi
   local missing=() pkg
-  for pkg in "${EASEL_PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$pkg")
-    fi
+  for pkg in "$@"; do
+    package_installed "$pkg" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
@@ -33,19 +57,19 @@ ensure_packages() {
       say "  apt-get update && apt-get install -y ${missing[*]}"
       exit 1
     fi
-    sudo=(sudo -n)
     if ! sudo -n true 2>/dev/null; then
       say "easel: installing needs sudo without a password prompt; run this yourself, then try again:"
       say "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
       exit 1
     fi
+    sudo=(sudo -n)
   fi
   say "easel: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
   local log
   log=$(mktemp)
-  if ! "${sudo[@]}" apt-get update -qq >"$log" 2>&1 ||
-     ! "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >>"$log" 2>&1; then
+  # env, because sudo drops the caller's environment.
+  if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$log" 2>&1 ||
+     ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >>"$log" 2>&1; then
     tail -n 20 "$log" >&2
     rm -f "$log"
     say "easel: apt-get could not install: ${missing[*]}"
@@ -54,15 +78,30 @@ ensure_packages() {
   rm -f "$log"
 }
 
-# Configures and builds into $1 (default build/) with further cmake arguments.
+# build_tree [--target NAME] DIR [cmake arguments...]
+# Configures DIR (RelWithDebInfo unless the arguments say otherwise) and
+# builds it, all of it or one target, with EASEL_JOBS jobs. Output goes to
+# DIR/configure.log and DIR/build.log; returns non-zero after saying why.
 build_tree() {
-  local dir=${1:-$EASEL_ROOT/build}
-  shift || true
+  local target=()
+  if [ "${1:-}" = "--target" ]; then
+    target=(--target "$2")
+    shift 2
+  fi
+  local dir=$1
+  shift
   mkdir -p "$dir"
-  cmake -S "$EASEL_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1 ||
-    { cat "$dir/configure.log" >&2; say "easel: cmake configure failed"; exit 1; }
-  cmake --build "$dir" -j "$(nproc)" >"$dir/build.log" 2>&1 ||
-    { grep -E 'error|Error' "$dir/build.log" | head -40 >&2; say "easel: build failed, see $dir/build.log"; exit 1; }
+  if ! cmake -S "$EASEL_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1; then
+    tail -n 40 "$dir/configure.log" >&2
+    say "easel: cmake could not configure $dir (whole log: $dir/configure.log)"
+    return 1
+  fi
+  say "easel: building ${target[1]:-everything} in $dir with $EASEL_JOBS jobs; log: $dir/build.log"
+  if ! cmake --build "$dir" -j "$EASEL_JOBS" "${target[@]}" >"$dir/build.log" 2>&1; then
+    grep -E -A3 'error|Error' "$dir/build.log" | head -60 >&2
+    say "easel: the build failed; whole log: $dir/build.log"
+    return 1
+  fi
 }
 
 # Starts a private Xvfb and exports DISPLAY for it; stop_xvfb ends it.
@@ -73,7 +112,7 @@ start_xvfb() {
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$numfile" >/dev/null 2>&1 &
   EASEL_XVFB_PID=$!
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 200); do
     [ -s "$numfile" ] && break
     kill -0 "$EASEL_XVFB_PID" 2>/dev/null || break
     sleep 0.05
@@ -88,10 +127,12 @@ start_xvfb() {
   rm -f "$numfile"
 }
 
+# Runs from EXIT traps under set -e: an X server that has already gone, or
+# that ends by the signal, must not change the script's status.
 stop_xvfb() {
   if [ -n "$EASEL_XVFB_PID" ]; then
-    kill "$EASEL_XVFB_PID" 2>/dev/null
-    wait "$EASEL_XVFB_PID" 2>/dev/null
+    kill "$EASEL_XVFB_PID" 2>/dev/null || true
+    wait "$EASEL_XVFB_PID" 2>/dev/null || true
     EASEL_XVFB_PID=
   fi
 }
