@@ -17,6 +17,9 @@ EASEL_BUILD_PACKAGES=(
 # (xdotool; xwininfo from x11-utils; xwd from x11-apps; the scripts are Python).
 EASEL_XVFB_PACKAGES=(xvfb xdotool x11-utils x11-apps python3)
 EASEL_TEST_PACKAGES=(libgtest-dev)
+# What a sketch made by new-sketch needs for its own ctest: GoogleTest, and
+# an X server to run on where there is no display.
+EASEL_SKETCH_TEST_PACKAGES=(libgtest-dev xvfb)
 EASEL_BENCH_PACKAGES=(libbenchmark-dev)
 
 say() { printf '%s\n' "$*" >&2; }

@@ -123,7 +123,9 @@ class WhatEachScriptInstalls(unittest.TestCase):
             (("run",), None, BUILD_TOOLS | XVFB_TOOLS | {"python3"}, TEST_TOOLS),
             (("run",), ":99", BUILD_TOOLS, TEST_TOOLS | XVFB_TOOLS),
             (("run", "--headless"), ":99", BUILD_TOOLS | XVFB_TOOLS, TEST_TOOLS),
-            (("new-sketch", "doodle"), None, BUILD_TOOLS, TEST_TOOLS | XVFB_TOOLS),
+            # A new sketch comes with a test: GoogleTest, and Xvfb to run it without a display.
+            (("new-sketch", "doodle"), None, BUILD_TOOLS | {"libgtest-dev", "xvfb"},
+             {"libbenchmark-dev", "xdotool", "x11-utils", "x11-apps"}),
             (("test",), None, BUILD_TOOLS | XVFB_TOOLS | {"libgtest-dev", "python3"}, {"libbenchmark-dev"}),
             (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"}, {"libgtest-dev"}),
         ]

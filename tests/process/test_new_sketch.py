@@ -251,7 +251,7 @@ class NewSketchRefuses(unittest.TestCase):
         first = new_sketch("doodle", cwd=parent)
         self.assertEqual(first.returncode, 0, first.stderr)
         made = os.path.join(parent, "doodle")
-        self.assertEqual(sorted(os.listdir(made)), ["CMakeLists.txt", "doodle.cpp"])
+        self.assertEqual(sorted(os.listdir(made)), ["CMakeLists.txt", "doodle.cpp", "doodle.h", "doodle_test.cpp"])
         with open(os.path.join(made, "doodle.cpp"), "a") as f:
             f.write("// edited by hand\n")
         before = snapshot(parent)

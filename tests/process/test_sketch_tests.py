@@ -1,6 +1,5 @@
-"""A sketch's own tests, as the templates make them: a sketch folder made from
-scripts/templates (the application in NAME.h, main in NAME.cpp, the test in
-NAME_test.cpp, the test's CMake lines appended to CMakeLists.txt), built
+"""A sketch's own tests, as new-sketch makes them (the application in NAME.h,
+main in NAME.cpp, the test in NAME_test.cpp, wired into ctest), built
 against the kit's source tree and against an installed kit, run by ctest on
 a private Xvfb that easel-with-display starts when there is no display, or
 on the display given. The test must pass, and fail, saying why, once the
@@ -16,7 +15,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-TEMPLATES = os.path.join(harness.SOURCE_DIR, "scripts", "templates")
 WRAPPER = os.path.join(harness.SOURCE_DIR, "scripts", "easel-with-display")
 JOBS = "8"
 SKETCH = "chaser"
@@ -40,21 +38,10 @@ def without_display():
 
 
 def make_sketch(folder):
-    """What new-sketch writes once it copies the test templates too."""
-    os.makedirs(folder)
-
-    def write(name, *templates):
-        text = ""
-        for template in templates:
-            with open(os.path.join(TEMPLATES, template)) as f:
-                text += f.read()
-        with open(os.path.join(folder, name), "w") as f:
-            f.write(text.replace("@NAME@", SKETCH))
-
-    write("CMakeLists.txt", "CMakeLists.txt.in", "sketch_test.cmake.in")
-    write(f"{SKETCH}.h", "sketch_app.h.in")
-    write(f"{SKETCH}.cpp", "sketch_main.cpp.in")
-    write(f"{SKETCH}_test.cpp", "sketch_test.cpp.in")
+    """The sketch folder new-sketch makes, its test included."""
+    result = run([os.path.join(harness.SOURCE_DIR, "scripts", "new-sketch"), SKETCH, folder])
+    if not os.path.exists(os.path.join(folder, f"{SKETCH}_test.cpp")):
+        raise AssertionError(f"new-sketch made no test: {sorted(os.listdir(folder))}\n{result.stdout}")
 
 
 def setUpModule():
