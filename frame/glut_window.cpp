@@ -111,6 +111,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
 
   state.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
   state.clientHeight = glutGet(GLUT_WINDOW_HEIGHT);
+  easel::platform::displayAnswered();
 }
 
 void ofAppGlutWindow::installCallbacks() {

@@ -2,6 +2,7 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,8 +52,29 @@ int noteWindowErrors(Display* display, XErrorEvent* error) {
   return watch.previous ? watch.previous(display, error) : 0;
 }
 
-constexpr unsigned kAnswerSeconds = 5;  // a live server answers a connection in milliseconds
+constexpr unsigned kAnswerSeconds = 5;  // a live server opens a window in well under a second
 const char* probedDisplay = "";         // DISPLAY as requireDisplay found it
+
+// What requireDisplay's limit replaced, restored by displayAnswered.
+struct AnswerLimit {
+  bool armed = false;
+  struct sigaction previous {};
+  unsigned pending = 0;  // s, an alarm the program had set
+};
+AnswerLimit answerLimit;
+
+// A descriptor among 0-2 that is closed would be the next one a socket gets.
+void keepStandardStreamsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) return;
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
 
 // SIGALRM while XOpenDisplay waits for the server: only async-signal-safe calls.
 void noAnswer(int) {
@@ -171,6 +193,7 @@ void markExitUnderWay() { exitFlag = true; }
 
 void requireDisplay() {
   if (watch.watcher != nullptr) return;
+  keepStandardStreamsOpen();
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
@@ -178,21 +201,28 @@ void requireDisplay() {
     std::exit(1);
   }
   probedDisplay = name;
-  struct sigaction onAlarm{}, previous{};
+  struct sigaction onAlarm{};
   onAlarm.sa_handler = noAnswer;
   sigemptyset(&onAlarm.sa_mask);
-  sigaction(SIGALRM, &onAlarm, &previous);
-  const unsigned pending = alarm(kAnswerSeconds);
+  sigaction(SIGALRM, &onAlarm, &answerLimit.previous);
+  answerLimit.pending = alarm(kAnswerSeconds);
+  answerLimit.armed = true;
   Display* display = XOpenDisplay(name);
-  alarm(0);
-  sigaction(SIGALRM, &previous, nullptr);
-  if (pending != 0) alarm(pending);  // an alarm the program had set stays set
   if (display == nullptr) {
+    displayAnswered();
     std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
     markExitUnderWay();
     std::exit(1);
   }
   watch.watcher = display;
+}
+
+void displayAnswered() {
+  if (!answerLimit.armed) return;
+  alarm(0);
+  sigaction(SIGALRM, &answerLimit.previous, nullptr);
+  if (answerLimit.pending != 0) alarm(answerLimit.pending);  // an alarm the program had set stays set
+  answerLimit = AnswerLimit{};
 }
 
 void watchWindow(unsigned long xWindow) {

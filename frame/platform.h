@@ -52,8 +52,15 @@ void markExitUnderWay();
 // one line on standard error naming the display and ends the process with
 // status 1: freeglut would name its own program instead of the display, and
 // would wait forever for a server that accepts connections but never answers.
+// The limit stays armed after it returns, over GLUT's own connection and the
+// window's creation, until displayAnswered. Standard input, output and error
+// are opened on /dev/null first where they are closed: the connection would
+// otherwise take one of their numbers and the log would write into it.
 // The connection stays open and serves watchWindow.
 void requireDisplay();
+// The window is open: disarms requireDisplay's limit, restoring whatever
+// alarm and SIGALRM handler the program had.
+void displayAnswered();
 
 // Starts watching an X window for destruction by another client: a second
 // connection with StructureNotify, and an error handler that only notes

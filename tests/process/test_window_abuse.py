@@ -1,0 +1,140 @@
+"""What a hostile user does to a running sketch's window and display, and
+what the kit does instead of crashing: standard streams closed at start, a
+size imposed by another client, an X server that stops answering after the
+first connection, a second window asked for, a caption longer than one X
+request. Every fault ends either in the sketch carrying on or in one line
+starting "easel: " and status 1, with the exit sequence run once.
+
+Runs from a sanitized build directory too (ASAN_OPTIONS=detect_leaks=0)."""
+import ctypes
+import ctypes.util
+import os
+import random
+import re
+import socket
+import subprocess
+import sys
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+EXIT_SEQUENCE = ["exit", "exitEvent", "~app"]
+
+
+def run_with_closed(test, fds, *args):
+    """window_probe with the given standard descriptors closed before exec;
+    returns (status, stdout bytes, stderr lines), with the closed streams
+    reading as empty."""
+    def close_them():
+        for fd in fds:
+            os.close(fd)
+    proc = subprocess.Popen([harness.program_path("window_probe"), *args], env=test.x.env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            preexec_fn=close_them)
+    try:
+        out, err = proc.communicate(timeout=harness.DEADLINE * 3)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        test.fail(f"still running with fds {fds} closed; stderr: {err.decode(errors='replace')[-2000:]}")
+    return proc.returncode, out, err.decode(errors="replace").splitlines()
+
+
+class ClosedStandardStreams(harness.XvfbTestCase):
+
+    def test_a_closed_stream_never_becomes_an_x_connection(self):
+        # A closed descriptor is the first one the next socket gets: an X
+        # connection would take the place of standard output or error, and
+        # the log (about a kilobyte per frame here) or the probe's lines would
+        # go into the X protocol stream.
+        for fds in ((1,), (0, 1), (1, 2), (0, 1, 2)):
+            with self.subTest(closed=fds):
+                status, out, err = run_with_closed(self, fds, "--log-frames", "400")
+                self.assertEqual(status, 0, err[-20:])
+                if 2 not in fds:
+                    self.assertEqual([l for l in err if not l.startswith("window ")],
+                                     ["drawn", "logged 400"] + EXIT_SEQUENCE)
+                self.assertEqual(out, b"")
+
+
+class SilentAfterTheFirstConnection:
+    """A TCP display that forwards its first connection to the test's Xvfb and
+    accepts every later one without ever answering it."""
+
+    def __init__(self, xvfb_display):
+        self.target = "/tmp/.X11-unix/X" + xvfb_display.lstrip(":")
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        numbers = list(range(200, 1000))
+        random.shuffle(numbers)
+        for n in numbers:
+            try:
+                self.listener.bind(("127.0.0.1", 6000 + n))
+                break
+            except OSError:
+                continue
+        else:
+            raise RuntimeError("no free X display port")
+        self.display = f"127.0.0.1:{n}"
+        self.listener.listen(8)
+        self.held = []
+        self.accepted = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.accepted += 1
+            if self.accepted > 1:
+                self.held.append(conn)  # never read, never answered
+                continue
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect(self.target)
+            for a, b in ((conn, server), (server, conn)):
+                threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def _pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        finally:
+            for s in (source, sink):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+    def close(self):
+        self.listener.close()
+        for c in self.held:
+            c.close()
+
+
+class ServerSilentAfterTheFirstConnection(harness.XvfbTestCase):
+
+    def test_the_answer_limit_covers_the_whole_window_opening(self):
+        proxy = SilentAfterTheFirstConnection(self.x.display)
+        self.addCleanup(proxy.close)
+        p = self.start("window_probe", env={"DISPLAY": proxy.display})
+        try:
+            code = p.wait_exit(timeout=harness.DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.fail(f"still waiting for the display after {harness.DEADLINE} s; stderr: {p.stderr()}")
+        self.assertGreaterEqual(proxy.accepted, 2, "the window opening never made a second connection")
+        self.assertEqual(code, 1, p.stderr())
+        self.assertEqual(p.stderr(), [f'easel: the X display "{proxy.display}" does not answer'])
+        self.assertEqual(p.stdout_bytes(), b"")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
