@@ -38,6 +38,8 @@ int longestSide(int axis) {
   return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
 }
 
+bool serverCanAnswer() { return !easel::platform::displayLost() && !easel::platform::windowGone(); }
+
 // Saturating conversion for periods: 1000 / rate may be NaN or beyond int.
 int periodFromQuotient(double quotient) {
   if (std::isnan(quotient)) return 0;
@@ -111,6 +113,12 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
 
   state.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
   state.clientHeight = glutGet(GLUT_WINDOW_HEIGHT);
+  if (glutGetWindow() != 0) {
+    state.lastOriginX = glutGet(GLUT_WINDOW_X);
+    state.lastOriginY = glutGet(GLUT_WINDOW_Y);
+  }
+  state.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
+  state.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
   easel::platform::displayAnswered();
 }
 
@@ -137,6 +145,9 @@ void ofAppGlutWindow::installCallbacks() {
   // A window destroyed by another client is not reported by freeglut at all.
   state.nativeWindow = easel::platform::currentWindow();
   easel::platform::watchWindow(state.nativeWindow);
+  // A lost server: freeglut's teardown of the dead connection would only add
+  // misleading lines after Xlib's own.
+  easel::platform::endOnDisplayLoss(easel::runExitSequence);
 }
 
 void ofAppGlutWindow::runLoop(ofBaseApp* app) {
@@ -175,8 +186,19 @@ int ofAppGlutWindow::getFramesDrawn() { return state.framesDrawn; }
 float ofAppGlutWindow::getFpsEstimate() { return state.fpsEstimate; }
 double ofAppGlutWindow::getLastInterval() { return state.lastInterval; }
 
+// About a destroyed window, or from a lost connection, GLUT answers with
+// whatever memory held: the queries then give the values last read. An X
+// error on the query itself marks the window gone, so ask again after it.
 ofPoint ofAppGlutWindow::getOrigin() {
-  return ofPoint(static_cast<float>(glutGet(GLUT_WINDOW_X)), static_cast<float>(glutGet(GLUT_WINDOW_Y)), 0.0f);
+  if (serverCanAnswer()) {
+    const int x = glutGet(GLUT_WINDOW_X);
+    const int y = glutGet(GLUT_WINDOW_Y);
+    if (serverCanAnswer()) {
+      state.lastOriginX = x;
+      state.lastOriginY = y;
+    }
+  }
+  return ofPoint(static_cast<float>(state.lastOriginX), static_cast<float>(state.lastOriginY), 0.0f);
 }
 
 ofPoint ofAppGlutWindow::getClientSize() {
@@ -184,8 +206,11 @@ ofPoint ofAppGlutWindow::getClientSize() {
 }
 
 ofPoint ofAppGlutWindow::getDisplaySize() {
-  return ofPoint(static_cast<float>(glutGet(GLUT_SCREEN_WIDTH)), static_cast<float>(glutGet(GLUT_SCREEN_HEIGHT)),
-                 0.0f);
+  if (serverCanAnswer()) {
+    state.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
+    state.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  }
+  return ofPoint(static_cast<float>(state.lastDisplayWidth), static_cast<float>(state.lastDisplayHeight), 0.0f);
 }
 
 void ofAppGlutWindow::setTargetRate(float framesPerSecond) {

@@ -30,6 +30,13 @@ struct GlutWindowState {
   bool drawingToFront = false;  // the last pass selected the front buffer (auto-clear off)
   ofBaseApp* attachedApp = nullptr;  // the application the callbacks serve; not owned
   unsigned long nativeWindow = 0;    // X window of the GL context
+
+  // The process's one real window. Construction leaves these alone once a
+  // window is open (it resets the full-screen memory only before).
+  int lastOriginX = 0;             // screen pixels: the window origin as last read from GLUT
+  int lastOriginY = 0;
+  int lastDisplayWidth = 0;        // pixels: the screen size as last read from GLUT
+  int lastDisplayHeight = 0;
 };
 
 extern GlutWindowState windowState;

@@ -63,6 +63,32 @@ struct AnswerLimit {
 };
 AnswerLimit answerLimit;
 
+struct DisplayLoss {
+  bool lost = false;               // an X connection of ours has broken
+  bool (*lastWords)() = nullptr;   // runs before the process ends
+};
+DisplayLoss loss;
+
+// Xlib's own I/O error handler writes its line and calls exit itself, whose
+// handlers then tear the dead connection down (freeglut's adds a misleading
+// "extension missing" line): this one writes the line and returns, so that
+// Xlib goes on to the exit handler below. The display is unlocked here.
+int noteLostConnection(Display* display) {
+  loss.lost = true;
+  std::fprintf(stderr, "easel: the connection to the X display \"%s\" broke (the server shut down or the connection "
+               "was killed)\n", DisplayString(display));
+  return 0;
+}
+
+// What Xlib calls once the I/O error handler has returned; it must not return.
+void connectionLost(Display*, void*) {
+  loss.lost = true;
+  markExitUnderWay();
+  if (loss.lastWords != nullptr) loss.lastWords();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
 // A descriptor among 0-2 that is closed would be the next one a socket gets.
 void keepStandardStreamsOpen() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -251,6 +277,15 @@ bool windowGone() {
 }
 
 unsigned long watchedWindow() { return watch.window; }
+
+void endOnDisplayLoss(bool (*lastWords)()) {
+  loss.lastWords = lastWords;
+  XSetIOErrorHandler(noteLostConnection);
+  if (Display* glut = glXGetCurrentDisplay()) XSetIOErrorExitHandler(glut, connectionLost, nullptr);
+  if (watch.watcher != nullptr) XSetIOErrorExitHandler(watch.watcher, connectionLost, nullptr);
+}
+
+bool displayLost() { return loss.lost; }
 
 namespace testing {
 void useFakeClock(std::uint32_t startMillis) {

@@ -71,6 +71,14 @@ bool windowGone();
 // The watched X window id, or 0.
 unsigned long watchedWindow();
 
+// Once either X connection (GLUT's, the watch's) is lost: one line naming the
+// display, displayLost() turns true, `lastWords` runs (the exit sequence)
+// and the process ends with status 1 without the exit handlers, which would
+// tear the dead connection down and add misleading lines of their own.
+// Needs watchWindow first.
+void endOnDisplayLoss(bool (*lastWords)());
+bool displayLost();
+
 namespace testing {
 // Replaces the clock with a settable value; sleeps then advance it instead of
 // blocking, and the requested amount is remembered. Tests only.
