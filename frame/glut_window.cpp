@@ -4,8 +4,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 #include "frame/app_runner_internal.h"
 #include "frame/events.h"
@@ -39,6 +43,26 @@ int longestSide(int axis) {
 }
 
 bool serverCanAnswer() { return !easel::platform::displayLost() && !easel::platform::windowGone(); }
+
+// freeglut's fatal errors. Without this, freeglut tears itself down first,
+// which calls the close notification, which ends the process with status 0.
+// freeglut expects this never to return.
+void fatalGlutError(const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  const bool exitAlreadyUnderWay = easel::platform::exitUnderWay();
+  easel::platform::markExitUnderWay();
+  const char* words = text;
+  while (*words == ' ') ++words;
+  std::fprintf(stderr, "easel: freeglut: %s\n", words);
+  if (exitAlreadyUnderWay) {
+    // Inside exit's own handlers a second exit is undefined.
+    std::fflush(nullptr);
+    _exit(1);
+  }
+  easel::runExitSequence();
+  std::exit(1);
+}
 
 // Saturating conversion for periods: 1000 / rate may be NaN or beyond int.
 int periodFromQuotient(double quotient) {
@@ -75,7 +99,18 @@ ofAppGlutWindow::ofAppGlutWindow() {
 }
 
 void ofAppGlutWindow::open(int width, int height, int screenMode) {
+  // GLUT cannot be initialised twice, and its attempt ends the process from
+  // inside freeglut: refuse before any GLUT call.
+  if (state.windowOpen) {
+    std::fputs("easel: one window per process: a window is already open (ofOpenWindow, ofOpenOwnWindow or open "
+               "called again)\n",
+               stderr);
+    easel::finishSketch(1);
+    return;
+  }
+  state.windowOpen = true;
   easel::platform::requireDisplay();
+  glutInitErrorFunc(fatalGlutError);
   int argc = 1;
   glutInit(&argc, glutArgv);
 
@@ -223,7 +258,33 @@ void ofAppGlutWindow::setTargetRate(float framesPerSecond) {
   state.fpsEstimate = framesPerSecond;
 }
 
-void ofAppGlutWindow::setCaption(const std::string& caption) { glutSetWindowTitle(caption.c_str()); }
+void ofAppGlutWindow::setCaption(const std::string& caption) {
+  // X ends the process (BadLength) on a title longer than one request carries.
+  const std::size_t limit = easel::platform::largestPropertyBytes();
+  const std::size_t length = std::char_traits<char>::length(caption.c_str());  // GLUT stops at a NUL
+  if (limit == 0 || length <= limit) {
+    glutSetWindowTitle(caption.c_str());
+    return;
+  }
+  glutSetWindowTitle(caption.substr(0, easel::captionBytesWithin(caption.c_str(), length, limit)).c_str());
+}
+
+std::size_t easel::captionBytesWithin(const char* text, std::size_t length, std::size_t limit) {
+  if (length <= limit) return length;
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  // text[limit] is the first byte left out. When it continues a sequence
+  // that began within the last three kept bytes and would run past the
+  // limit, that sequence goes too; anything else is not UTF-8 and is cut
+  // where the limit falls.
+  if ((byte(limit) & 0xC0u) != 0x80u) return limit;
+  for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
+    const unsigned lead = byte(limit - back);
+    if ((lead & 0xC0u) == 0x80u) continue;
+    const std::size_t sequence = lead >= 0xF0u ? 4 : lead >= 0xE0u ? 3 : lead >= 0xC0u ? 2 : 1;
+    return sequence > back ? limit - back : limit;
+  }
+  return limit;
+}
 
 int ofAppGlutWindow::getScreenMode() { return state.screenMode; }
 

@@ -46,8 +46,13 @@ class ofAppGlutWindow : public ofAppBaseWindow {
 
   // Initialises GLUT and creates a double-buffered RGBA window with alpha and
   // depth and an empty title, or enters game mode for OF_SCREEN_GAME.
-  // Without a display, or with one that does not answer, the process ends
-  // first with status 1 and one line on standard error naming the display.
+  // Without a display, or with one that does not answer within a few seconds
+  // at any point of the opening, the process ends with status 1 and one line
+  // on standard error naming the display. A second open (ofOpenWindow,
+  // ofOpenOwnWindow or open itself, called again) ends the process before
+  // any GLUT call: one line, the exit sequence, status 1. From here on a
+  // fatal freeglut error ends it with status 1 too, after the exit sequence,
+  // on one line starting "easel: freeglut: ".
   // A side of 0 or less gets freeglut's default (300); a side beyond 16384,
   // or beyond what GL can draw, is brought down to that instead of wrapping
   // around in X's 16-bit sizes.
@@ -77,7 +82,9 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   // it on with a period of 1000 / rate whole milliseconds (truncated; NaN gives
   // 0, a period beyond the int range saturates) and sets the estimate to rate.
   void setTargetRate(float framesPerSecond) override;
-  void setCaption(const std::string& caption) override;  // the window title
+  // The window title, up to its first NUL, cut to what one X request can
+  // carry (about 16 MB with BIG-REQUESTS) at a whole UTF-8 character.
+  void setCaption(const std::string& caption) override;
   int getScreenMode() override;  // OF_SCREEN_*, as last asked for
   // Both are carried out by the next display pass and ignored in game mode;
   // going full screen saves the position that coming back restores.

@@ -3,6 +3,8 @@
 // the library and its tests reach them here; sketches go through the
 // operations of glut_window.h and app_runner.h.
 
+#include <cstddef>
+
 #include "frame/glut_window.h"
 
 namespace easel {
@@ -33,6 +35,7 @@ struct GlutWindowState {
 
   // The process's one real window. Construction leaves these alone once a
   // window is open (it resets the full-screen memory only before).
+  bool windowOpen = false;         // open has begun: another open is refused
   int lastOriginX = 0;             // screen pixels: the window origin as last read from GLUT
   int lastOriginY = 0;
   int lastDisplayWidth = 0;        // pixels: the screen size as last read from GLUT
@@ -70,5 +73,10 @@ void reshapeCallback(int width, int height);
 // freeglut's close notification: closing the window ends the process.
 void closeGuardProc();
 }  // namespace glut
+
+// How many leading bytes of a caption of `length` bytes fit in `limit`
+// without ending inside a UTF-8 sequence (bytes that are not UTF-8 are cut
+// at the limit).
+std::size_t captionBytesWithin(const char* text, std::size_t length, std::size_t limit);
 
 }  // namespace easel

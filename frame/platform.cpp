@@ -287,6 +287,17 @@ void endOnDisplayLoss(bool (*lastWords)()) {
 
 bool displayLost() { return loss.lost; }
 
+unsigned long largestPropertyBytes() {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr) return 0;
+  long units = XExtendedMaxRequestSize(display);  // 0 without BIG-REQUESTS
+  if (units <= 0) units = XMaxRequestSize(display);
+  // A ChangeProperty request spends 24 bytes on its header, and 4 more on
+  // the length when it is a big request.
+  constexpr long kHeaderBytes = 28;
+  return units * 4 > kHeaderBytes ? static_cast<unsigned long>(units * 4 - kHeaderBytes) : 0;
+}
+
 namespace testing {
 void useFakeClock(std::uint32_t startMillis) {
   clockSeam = ClockSeam{};

@@ -79,6 +79,10 @@ unsigned long watchedWindow();
 void endOnDisplayLoss(bool (*lastWords)());
 bool displayLost();
 
+// The most bytes one text property request on GLUT's connection can carry
+// (BIG-REQUESTS counted), or 0 without a current context.
+unsigned long largestPropertyBytes();
+
 namespace testing {
 // Replaces the clock with a settable value; sleeps then advance it instead of
 // blocking, and the requested amount is remembered. Tests only.

@@ -136,5 +136,77 @@ class ServerSilentAfterTheFirstConnection(harness.XvfbTestCase):
         self.assertEqual(p.stdout_bytes(), b"")
 
 
+class SecondWindow(harness.XvfbTestCase):
+
+    def test_a_second_window_is_refused_before_glut_sees_it(self):
+        for how in ("ofOpenWindow", "ofOpenOwnWindow", "open"):
+            with self.subTest(how=how):
+                p = self.start("window_probe", "--again", how)
+                self.assertEqual(p.wait_exit(), 1, p.stderr())
+                lines = [l for l in p.stderr() if not l.startswith("window ")]
+                self.assertEqual(len(lines), 5, lines)
+                self.assertEqual(lines[0], "again")
+                self.assertTrue(lines[1].startswith("easel: one window per process"), lines)
+                self.assertEqual(lines[2:], EXIT_SEQUENCE)
+                self.assertEqual(p.stdout_bytes(), b"")
+
+    def test_a_fatal_glut_error_ends_with_status_1(self):
+        # freeglut's teardown calls the close notification first, which must
+        # not turn its fatal error into a success.
+        p = self.start("window_probe", "--again", "glutInit")
+        self.assertEqual(p.wait_exit(), 1, p.stderr())
+        lines = [l for l in p.stderr() if not l.startswith("window ")]
+        self.assertEqual(len(lines), 5, lines)
+        self.assertEqual(lines[0], "again")
+        self.assertTrue(lines[1].startswith("easel: "), lines)
+        self.assertIn("illegal glutInit() reinitialization attempt", lines[1])
+        self.assertEqual(lines[2:], EXIT_SEQUENCE)
+
+
+def largest_request_bytes(display):
+    """What one request may carry on this server, in bytes (BIG-REQUESTS
+    included), as libX11 reports it."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XExtendedMaxRequestSize.restype = ctypes.c_long
+    x11.XExtendedMaxRequestSize.argtypes = [ctypes.c_void_p]
+    x11.XMaxRequestSize.restype = ctypes.c_long
+    x11.XMaxRequestSize.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    units = x11.XExtendedMaxRequestSize(dpy) or x11.XMaxRequestSize(dpy)
+    x11.XCloseDisplay(dpy)
+    return units * 4
+
+
+class LongCaption(harness.XvfbTestCase):
+
+    def test_a_caption_is_cut_to_what_one_request_carries(self):
+        limit = largest_request_bytes(self.x.display)
+        # (caption length in bytes, repeated unit); the caption is cut at a
+        # whole character, so the kept length is a multiple of the unit.
+        rows = [(17_000_000, "a"), (17_000_000, "\u00e9"), (17_000_000, "\u20ac"), (17_000_000, "\U0001f600"),
+                (limit, "a"), (120, "caption \u00fc ")]
+        for size, unit in rows:
+            with self.subTest(bytes=size, unit=unit):
+                p = self.start("window_probe", "--caption", str(size), unit)
+                self.assertEqual(p.wait_exit(), 0, p.stderr()[-10:])
+                title = [l for l in p.stderr() if l.startswith("title ")]
+                self.assertEqual(len(title), 1, p.stderr()[-10:])
+                kept, prefix = map(int, title[0].split()[1:])
+                self.assertEqual(prefix, 1, "the title is not the caption's beginning")
+                if size < limit - 64:
+                    self.assertEqual(kept, size)
+                else:
+                    width = len(unit.encode())
+                    self.assertLess(kept, limit)
+                    # Nothing more than the request's header and one character is lost.
+                    self.assertGreater(kept, limit - 64 - width)
+                    if len(set(unit)) == 1:
+                        self.assertEqual(kept % width, 0)
+                self.assertEqual(p.stderr()[-3:], EXIT_SEQUENCE)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
