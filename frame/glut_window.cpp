@@ -34,11 +34,17 @@ int clampTo(int value, int low, int high) { return value < low ? low : (value > 
 
 // The longest side a window may have along one axis: X rejects a drawable
 // wider than its coordinates reach, and GL draws no further than its largest
-// viewport (a bigger window only costs buffers nobody can fill).
+// viewport (a bigger window only costs buffers nobody can fill, and llvmpipe
+// crashes drawing into one of 32767 by 32767). Read once the window is open,
+// and never again: GL must not be asked anything while the drawable is too
+// large.
 int longestSide(int axis) {
-  GLint dims[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-  const int side = dims[axis];
+  int side = axis == 0 ? state.largestWidth : state.largestHeight;
+  if (side == 0) {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    side = dims[axis];
+  }
   return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
 }
 
@@ -88,14 +94,20 @@ ofAppGlutWindow::ofAppGlutWindow() {
   state.tickMillis = fresh.tickMillis;
   state.screenMode = OF_SCREEN_WINDOW;
   state.modeChangePending = fresh.modeChangePending;
-  state.savedX = fresh.savedX;
-  state.savedY = fresh.savedY;
-  state.windowedWidth = fresh.windowedWidth;
-  state.windowedHeight = fresh.windowedHeight;
+  if (!state.windowOpen) {
+    // Once a window is open these describe it: a windowed size of 0 would
+    // reach X as a BadValue that ends the process, and a forgotten saved
+    // position would move the window to one it never had.
+    state.savedX = fresh.savedX;
+    state.savedY = fresh.savedY;
+    state.windowedWidth = fresh.windowedWidth;
+    state.windowedHeight = fresh.windowedHeight;
+    state.fullScreenEntered = fresh.fullScreenEntered;
+  }
   state.autoProjection = fresh.autoProjection;
   state.lastButton = fresh.lastButton;
-  // clientWidth/Height, attachedApp and nativeWindow describe the process's
-  // one real window and keep their values.
+  // clientWidth/Height, attachedApp, nativeWindow and the rest of the real
+  // window's record keep their values.
 }
 
 void ofAppGlutWindow::open(int width, int height, int screenMode) {
@@ -131,6 +143,10 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
       ofWriteLog(OF_ERROR, "game mode error: selected format (%s) not available \n", gameMode);
     }
     glutEnterGameMode();
+    if (glutGetWindow() != 0) {
+      state.largestWidth = longestSide(0);
+      state.largestHeight = longestSide(1);
+    }
   } else {
     // Beyond 16384 pixels (the smallest largest-viewport OpenGL 4 allows)
     // X wraps the size around or the first frame exceeds what one request
@@ -140,10 +156,16 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
                        height > kLargestCreatedSide ? kLargestCreatedSide : height);
     glutCreateWindow("");
     ofApplyDrawingDefaults();
+    state.largestWidth = longestSide(0);
+    state.largestHeight = longestSide(1);
+    // Another client may impose a size too; a window manager that reads the
+    // hints refuses a larger one before the reshape callback has to.
+    easel::platform::advertiseLargestSize(easel::platform::currentWindow(), state.largestWidth,
+                                          state.largestHeight);
     // A window larger than GL can draw is brought down to that size by the
     // first display pass, before its buffers are ever shown.
-    state.windowedWidth = clampTo(glutGet(GLUT_WINDOW_WIDTH), 1, longestSide(0));
-    state.windowedHeight = clampTo(glutGet(GLUT_WINDOW_HEIGHT), 1, longestSide(1));
+    state.windowedWidth = clampTo(glutGet(GLUT_WINDOW_WIDTH), 1, state.largestWidth);
+    state.windowedHeight = clampTo(glutGet(GLUT_WINDOW_HEIGHT), 1, state.largestHeight);
   }
 
   state.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
@@ -300,6 +322,48 @@ void ofAppGlutWindow::flipFullScreen() {
   if (state.screenMode == OF_SCREEN_GAME) return;
   state.modeChangePending = true;
   state.screenMode = state.screenMode == OF_SCREEN_WINDOW ? OF_SCREEN_FULL : OF_SCREEN_WINDOW;
+}
+
+bool easel::glut::admitReshape(int width, int height) {
+  const int largestWidth = longestSide(0);
+  const int largestHeight = longestSide(1);
+  if (width <= largestWidth && height <= largestHeight) {
+    state.drawableTooLarge = false;
+    return true;
+  }
+  // Imposed by another client: brought back the way the kit's own requests
+  // are clamped. Until the window is back, the sketch is told nothing and
+  // no pass draws.
+  state.drawableTooLarge = true;
+  glutReshapeWindow(clampTo(width, 1, largestWidth), clampTo(height, 1, largestHeight));
+  return false;
+}
+
+void easel::glut::carryOutScreenMode() {
+  if (state.screenMode == OF_SCREEN_GAME || !state.modeChangePending) return;
+  if (state.screenMode == OF_SCREEN_FULL) {
+    // Asked for again while still full-screen (a request cancelled by
+    // another before a pass): the position to come back to stays.
+    if (!state.fullScreenEntered) {
+      state.savedX = glutGet(GLUT_WINDOW_X);
+      state.savedY = glutGet(GLUT_WINDOW_Y);
+      state.fullScreenEntered = true;
+    }
+    glutFullScreen();
+  } else if (state.screenMode == OF_SCREEN_WINDOW) {
+    // No windowed size is known after a game-mode start; X refuses a side of 0.
+    if (state.windowedWidth >= 1 && state.windowedHeight >= 1) {
+      glutReshapeWindow(state.windowedWidth, state.windowedHeight);
+    }
+    // Only a window that really went full-screen has a position to go back
+    // to; the first pass, or a request that cancelled a pending one, leaves
+    // the window where it is.
+    if (state.fullScreenEntered) {
+      glutPositionWindow(state.savedX, state.savedY);
+      state.fullScreenEntered = false;
+    }
+  }
+  state.modeChangePending = false;
 }
 
 void ofAppGlutWindow::enableAutoProjection() { state.autoProjection = true; }

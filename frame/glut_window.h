@@ -37,8 +37,11 @@ class ofAppBaseWindow {
 };
 
 // The GLUT window. GLUT callbacks carry no context, so its working state is one
-// process-wide record; constructing a window object resets it. One window
-// per process: GLUT cannot be initialised twice.
+// process-wide record; constructing a window object resets its counters,
+// estimate, pacing and screen mode. Before any window is open it also forgets
+// the windowed size and the place leaving full screen returns to; once one is
+// open those stay, so a second object cannot break the running window. One
+// window per process: GLUT cannot be initialised twice.
 class ofAppGlutWindow : public ofAppBaseWindow {
  public:
   ofAppGlutWindow();
@@ -75,9 +78,17 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   int getFramesDrawn() override;     // display passes completed since construction
   float getFpsEstimate() override;   // frames per second, each pass 0.9 old + 0.1 new
   double getLastInterval() override; // seconds between the ends of the last two passes
-  ofPoint getOrigin() override;      // window position on the screen, pixels
-  ofPoint getClientSize() override;  // drawable size, pixels, set by open and each reshape
-  ofPoint getDisplaySize() override; // screen size, pixels
+  // Window position on the screen, pixels. Once the window is destroyed or
+  // the connection lost, the last values read: GLUT would answer with
+  // whatever memory held.
+  ofPoint getOrigin() override;
+  // Drawable size, pixels, set by open and each reshape. A size beyond the
+  // largest the window can draw (imposed by another client; the window
+  // manager is told the largest) is neither recorded nor passed on to
+  // onResize and resizeEvent: the window is asked back within it, nothing
+  // is drawn until it is, and the size it comes back to is passed on.
+  ofPoint getClientSize() override;
+  ofPoint getDisplaySize() override; // screen size, pixels; the last values read, as for getOrigin
   // 0 turns pacing off and keeps the period and estimate; any other rate turns
   // it on with a period of 1000 / rate whole milliseconds (truncated; NaN gives
   // 0, a period beyond the int range saturates) and sets the estimate to rate.
@@ -87,7 +98,9 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   void setCaption(const std::string& caption) override;
   int getScreenMode() override;  // OF_SCREEN_*, as last asked for
   // Both are carried out by the next display pass and ignored in game mode;
-  // going full screen saves the position that coming back restores.
+  // going full screen saves the position that coming back restores. A
+  // request that cancels a pending one before a pass leaves the window where
+  // it is.
   void chooseFullScreen(bool fullScreen) override;
   void flipFullScreen() override;
   void enableAutoProjection() override;   // each pass sets pixel coordinates before draw

@@ -36,6 +36,10 @@ struct GlutWindowState {
   // The process's one real window. Construction leaves these alone once a
   // window is open (it resets the full-screen memory only before).
   bool windowOpen = false;         // open has begun: another open is refused
+  bool fullScreenEntered = false;  // a display pass made the window full-screen and none has left it since
+  bool drawableTooLarge = false;   // the drawable exceeds the largest GL size: passes do nothing until it is back
+  int largestWidth = 0;            // pixels: largest drawable side along x GL draws, read at open (0 before)
+  int largestHeight = 0;
   int lastOriginX = 0;             // screen pixels: the window origin as last read from GLUT
   int lastOriginY = 0;
   int lastDisplayWidth = 0;        // pixels: the screen size as last read from GLUT
@@ -70,6 +74,11 @@ void specialDownCallback(int code, int x, int y);
 void specialUpCallback(int code, int x, int y);
 // Records the drawable size before the handler runs.
 void reshapeCallback(int width, int height);
+// First step of reshapeCallback: a size beyond the largest GL draws is not
+// passed on; the window is asked back within it and false returned.
+bool admitReshape(int width, int height);
+// First step of a drawable display pass: the pending screen-mode change.
+void carryOutScreenMode();
 // freeglut's close notification: closing the window ends the process.
 void closeGuardProc();
 }  // namespace glut

@@ -99,6 +99,8 @@ void easel::glut::specialUpCallback(int code, int, int) {
 
 void easel::glut::reshapeCallback(int width, int height) {
   static ofResizeEventArgs args;
+  // A sketch is never told of a size it cannot draw.
+  if (!admitReshape(width, height)) return;
   state.clientWidth = width;
   state.clientHeight = height;
   if (state.attachedApp != nullptr) state.attachedApp->onResize(width, height);

@@ -2,6 +2,7 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -286,6 +287,18 @@ void endOnDisplayLoss(bool (*lastWords)()) {
 }
 
 bool displayLost() { return loss.lost; }
+
+void advertiseLargestSize(unsigned long xWindow, int width, int height) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr || xWindow == 0) return;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display, static_cast<Window>(xWindow), &hints, &supplied) == 0) hints = XSizeHints{};
+  hints.flags |= PMaxSize;
+  hints.max_width = width;
+  hints.max_height = height;
+  XSetWMNormalHints(display, static_cast<Window>(xWindow), &hints);
+}
 
 unsigned long largestPropertyBytes() {
   Display* display = glXGetCurrentDisplay();

@@ -79,6 +79,10 @@ unsigned long watchedWindow();
 void endOnDisplayLoss(bool (*lastWords)());
 bool displayLost();
 
+// Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
+// take, keeping the hints already set.
+void advertiseLargestSize(unsigned long xWindow, int width, int height);
+
 // The most bytes one text property request on GLUT's connection can carry
 // (BIG-REQUESTS counted), or 0 without a current context.
 unsigned long largestPropertyBytes();

@@ -59,6 +59,48 @@ class ClosedStandardStreams(harness.XvfbTestCase):
                 self.assertEqual(out, b"")
 
 
+def normal_hints_max(display, window):
+    """The maximum size WM_NORMAL_HINTS advertises, or None."""
+    out = subprocess.run(["xprop", "-display", display, "-id", hex(window), "WM_NORMAL_HINTS"],
+                         capture_output=True, text=True).stdout
+    m = re.search(r"program specified maximum size: (\d+) by (\d+)", out)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+class SizeImposedFromOutside(harness.XvfbTestCase):
+
+    def test_a_size_beyond_what_gl_draws_is_brought_back(self):
+        # (imposed size, size the sketch is brought back to, given the
+        # largest size the window advertises)
+        rows = [((32767, 32767), lambda m: m), ((20000, 300), lambda m: (m[0], 300)),
+                ((400, 40000), lambda m: (400, m[1]))]
+        for imposed, back in rows:
+            with self.subTest(imposed=imposed):
+                p = self.start("window_probe", "--sizes")
+                window = harness.find_window(self.x.display, proc=p)
+                p.wait_for(lambda lines: "pass 500 500" in lines, what="the first frame", stream="stderr")
+                largest = normal_hints_max(self.x.display, window)
+                self.assertIsNotNone(largest, "no maximum size advertised")
+                self.assertTrue(1 <= largest[0] < imposed[0] or 1 <= largest[1] < imposed[1], largest)
+                want = back(largest)
+
+                harness.xdotool(self.x.display, "windowsize", window, *imposed)
+                # Drawing resumes at the size brought back.
+                p.wait_for(lambda lines: f"pass {want[0]} {want[1]}" in lines, timeout=harness.DEADLINE * 2,
+                           what=f"a pass at {want}", stream="stderr")
+                geometry = harness.window_geometry(self.x.display, window)
+                self.assertEqual((geometry["width"], geometry["height"]), want)
+
+                harness.xdotool(self.x.display, "mousemove", "--window", window, 250, 250)
+                harness.xdotool(self.x.display, "key", "Escape")
+                self.assertEqual(p.wait_exit(), 0, p.stderr()[-20:])
+                told = [tuple(map(int, l.split()[1:])) for l in p.stderr() if l.startswith(("resize", "pass"))]
+                self.assertIn(want, told)
+                # Nobody was told of, nor drew at, a size beyond the largest.
+                self.assertEqual([s for s in told if s[0] > largest[0] or s[1] > largest[1]], [], told)
+                self.assertEqual(p.stderr()[-3:], EXIT_SEQUENCE)
+
+
 class SilentAfterTheFirstConnection:
     """A TCP display that forwards its first connection to the test's Xvfb and
     accepts every later one without ever answering it."""

@@ -1,10 +1,12 @@
 // The window module's rules that need no window: where a caption too long
-// for X is cut.
+// for X is cut, and what constructing a window object resets before any
+// window is open.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "easel.h"
 #include "frame/glut_window_internal.h"
 
 namespace {
@@ -46,5 +48,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CutRow{"continuationAfterAscii", "ab\x80\x80", 3, 3},
                       CutRow{"overlongRun", "\xc3\x80\x80\x80\x80\x80", 4, 4}),
     [](const ::testing::TestParamInfo<CutRow>& info) { return std::string(info.param.name); });
+
+TEST(WindowConstructionBeforeAnyWindow, AlsoForgetsTheWindowedSizeAndSavedPosition) {
+  easel::GlutWindowState& s = easel::glutWindowState();
+  ASSERT_FALSE(s.windowOpen) << "this binary never opens a window";
+  s.framesDrawn = 12;
+  s.screenMode = OF_SCREEN_FULL;
+  s.modeChangePending = false;
+  s.savedX = 120;
+  s.savedY = 80;
+  s.fullScreenEntered = true;
+  s.windowedWidth = 320;
+  s.windowedHeight = 240;
+
+  const ofAppGlutWindow window;
+
+  EXPECT_EQ(s.framesDrawn, 0);
+  EXPECT_EQ(s.screenMode, OF_SCREEN_WINDOW);
+  EXPECT_TRUE(s.modeChangePending);
+  EXPECT_EQ(s.savedX, -1);
+  EXPECT_EQ(s.savedY, -1);
+  EXPECT_FALSE(s.fullScreenEntered);
+  EXPECT_EQ(s.windowedWidth, 0);
+  EXPECT_EQ(s.windowedHeight, 0);
+}
 
 }  // namespace
