@@ -48,6 +48,7 @@ int longestSide(int axis) {
   return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
 }
 
+// GLUT's answers about the window mean something (see getOrigin).
 bool serverCanAnswer() { return !easel::platform::displayLost() && !easel::platform::windowGone(); }
 
 // freeglut's fatal errors. Without this, freeglut tears itself down first,
@@ -62,7 +63,8 @@ void fatalGlutError(const char* format, va_list args) {
   while (*words == ' ') ++words;
   std::fprintf(stderr, "easel: freeglut: %s\n", words);
   if (exitAlreadyUnderWay) {
-    // Inside exit's own handlers a second exit is undefined.
+    // The exit sequence has begun, and exit's own handlers may be running,
+    // where a second exit is undefined.
     std::fflush(nullptr);
     _exit(1);
   }
@@ -202,8 +204,8 @@ void ofAppGlutWindow::installCallbacks() {
   // A window destroyed by another client is not reported by freeglut at all.
   state.nativeWindow = easel::platform::currentWindow();
   easel::platform::watchWindow(state.nativeWindow);
-  // A lost server: freeglut's teardown of the dead connection would only add
-  // misleading lines after Xlib's own.
+  // A lost server: freeglut's exit-time teardown of the dead connection
+  // would only add misleading lines after the one naming the cause.
   easel::platform::endOnDisplayLoss(easel::runExitSequence);
 }
 
