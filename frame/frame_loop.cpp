@@ -28,17 +28,10 @@ void easel::glut::displayPass() {
   static ofEventArgs args;
   using easel::glut::callApp;
 
-  if (state.screenMode != OF_SCREEN_GAME && state.modeChangePending) {
-    if (state.screenMode == OF_SCREEN_FULL) {
-      state.savedX = glutGet(GLUT_WINDOW_X);
-      state.savedY = glutGet(GLUT_WINDOW_Y);
-      glutFullScreen();
-    } else if (state.screenMode == OF_SCREEN_WINDOW) {
-      glutReshapeWindow(state.windowedWidth, state.windowedHeight);
-      if (state.framesDrawn > 0) glutPositionWindow(state.savedX, state.savedY);
-    }
-    state.modeChangePending = false;
-  }
+  // A drawable larger than GL can draw crashes the driver on the first GL
+  // call: nothing happens until the reshape callback has it back.
+  if (state.drawableTooLarge) return;
+  easel::glut::carryOutScreenMode();
 
   const int height = ofWindowHeight();
   glViewport(0, 0, ofWindowWidth(), height < 1 ? 1 : height);

@@ -37,8 +37,11 @@ class ofAppBaseWindow {
 };
 
 // The GLUT window. GLUT callbacks carry no context, so its working state is one
-// process-wide record; constructing a window object resets it. One window
-// per process: GLUT cannot be initialised twice.
+// process-wide record; constructing a window object resets its counters,
+// estimate, pacing and screen mode. Before any window is open it also forgets
+// the windowed size and the place leaving full screen returns to; once one is
+// open those stay, so a second object cannot break the running window. One
+// window per process: GLUT cannot be initialised twice.
 class ofAppGlutWindow : public ofAppBaseWindow {
  public:
   ofAppGlutWindow();
@@ -46,8 +49,13 @@ class ofAppGlutWindow : public ofAppBaseWindow {
 
   // Initialises GLUT and creates a double-buffered RGBA window with alpha and
   // depth and an empty title, or enters game mode for OF_SCREEN_GAME.
-  // Without a display, or with one that does not answer, the process ends
-  // first with status 1 and one line on standard error naming the display.
+  // Without a display, or with one that does not answer within a few seconds
+  // at any point of the opening, the process ends with status 1 and one line
+  // on standard error naming the display. A second open (ofOpenWindow,
+  // ofOpenOwnWindow or open itself, called again) ends the process before
+  // any GLUT call: one line, the exit sequence, status 1. From here on a
+  // fatal freeglut error ends it with status 1 too, after the exit sequence,
+  // on one line starting "easel: freeglut: ".
   // A side of 0 or less gets freeglut's default (300); a side beyond 16384,
   // or beyond what GL can draw, is brought down to that instead of wrapping
   // around in X's 16-bit sizes.
@@ -70,17 +78,29 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   int getFramesDrawn() override;     // display passes completed since construction
   float getFpsEstimate() override;   // frames per second, each pass 0.9 old + 0.1 new
   double getLastInterval() override; // seconds between the ends of the last two passes
-  ofPoint getOrigin() override;      // window position on the screen, pixels
-  ofPoint getClientSize() override;  // drawable size, pixels, set by open and each reshape
-  ofPoint getDisplaySize() override; // screen size, pixels
+  // Window position on the screen, pixels. Once the window is destroyed or
+  // the connection lost, the last values read: GLUT would answer with
+  // whatever memory held.
+  ofPoint getOrigin() override;
+  // Drawable size, pixels, set by open and each reshape. A size beyond the
+  // largest the window can draw (imposed by another client; the window
+  // manager is told the largest) is neither recorded nor passed on to
+  // onResize and resizeEvent: the window is asked back within it, nothing
+  // is drawn until it is, and the size it comes back to is passed on.
+  ofPoint getClientSize() override;
+  ofPoint getDisplaySize() override; // screen size, pixels; the last values read, as for getOrigin
   // 0 turns pacing off and keeps the period and estimate; any other rate turns
   // it on with a period of 1000 / rate whole milliseconds (truncated; NaN gives
   // 0, a period beyond the int range saturates) and sets the estimate to rate.
   void setTargetRate(float framesPerSecond) override;
-  void setCaption(const std::string& caption) override;  // the window title
+  // The window title, up to its first NUL, cut to what one X request can
+  // carry (about 16 MB with BIG-REQUESTS) at a whole UTF-8 character.
+  void setCaption(const std::string& caption) override;
   int getScreenMode() override;  // OF_SCREEN_*, as last asked for
   // Both are carried out by the next display pass and ignored in game mode;
-  // going full screen saves the position that coming back restores.
+  // going full screen saves the position that coming back restores. A
+  // request that cancels a pending one before a pass leaves the window where
+  // it is.
   void chooseFullScreen(bool fullScreen) override;
   void flipFullScreen() override;
   void enableAutoProjection() override;   // each pass sets pixel coordinates before draw

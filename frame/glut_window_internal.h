@@ -3,6 +3,7 @@
 // the library and its tests reach them here; sketches go through the
 // operations of glut_window.h and app_runner.h.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/app_runner_internal.h"
@@ -37,6 +38,18 @@ struct GlutWindowState {
   bool drawingToFront = false;  // the last pass selected the front buffer (auto-clear off)
   ofBaseApp* attachedApp = nullptr;  // the application the callbacks serve; not owned
   unsigned long nativeWindow = 0;    // X window of the GL context
+
+  // The process's one real window. Construction leaves these alone once a
+  // window is open (it resets the full-screen memory only before).
+  bool windowOpen = false;         // open has begun: another open is refused
+  bool fullScreenEntered = false;  // a display pass made the window full-screen and none has left it since
+  bool drawableTooLarge = false;   // the drawable exceeds the largest GL size: passes do nothing until it is back
+  int largestWidth = 0;            // pixels: largest drawable side along x GL draws, read at open (0 before)
+  int largestHeight = 0;
+  int lastOriginX = 0;             // screen pixels: the window origin as last read from GLUT
+  int lastOriginY = 0;
+  int lastDisplayWidth = 0;        // pixels: the screen size as last read from GLUT
+  int lastDisplayHeight = 0;
 };
 
 extern GlutWindowState windowState;
@@ -95,10 +108,20 @@ void specialDownCallback(int code, int x, int y);
 void specialUpCallback(int code, int x, int y);
 // Records the drawable size before the handler runs.
 void reshapeCallback(int width, int height);
+// First step of reshapeCallback: a size beyond the largest GL draws is not
+// passed on; the window is asked back within it and false returned.
+bool admitReshape(int width, int height);
+// First step of a drawable display pass: the pending screen-mode change.
+void carryOutScreenMode();
 // freeglut's close notification: closing the window ends the process.
 void closeGuardProc();
 // Tells GLUT the key-repeat choice of ofSetKeyRepeat for the current window.
 void applyKeyRepeat();
 }  // namespace glut
+
+// How many leading bytes of a caption of `length` bytes fit in `limit`
+// without ending inside a UTF-8 sequence (bytes that are not UTF-8 are cut
+// at the limit).
+std::size_t captionBytesWithin(const char* text, std::size_t length, std::size_t limit);
 
 }  // namespace easel

@@ -112,6 +112,8 @@ void easel::glut::specialUpCallback(int code, int, int) {
 
 void easel::glut::reshapeCallback(int width, int height) {
   static ofResizeEventArgs args;
+  // A sketch is never told of a size it cannot draw.
+  if (!admitReshape(width, height)) return;
   state.clientWidth = width;
   state.clientHeight = height;
   if (ofBaseApp* app = state.attachedApp) {

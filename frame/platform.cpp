@@ -2,6 +2,7 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -83,8 +84,55 @@ int noteWindowErrors(Display* display, XErrorEvent* error) {
   return watch.previous ? watch.previous(display, error) : 0;
 }
 
-constexpr unsigned kAnswerSeconds = 5;  // a live server answers a connection in milliseconds
+constexpr unsigned kAnswerSeconds = 5;  // a live server opens a window in well under a second
 const char* probedDisplay = "";         // DISPLAY as requireDisplay found it
+
+// What requireDisplay's limit replaced, restored by displayAnswered.
+struct AnswerLimit {
+  bool armed = false;
+  struct sigaction previous {};
+  unsigned pending = 0;  // s, an alarm the program had set
+};
+AnswerLimit answerLimit;
+
+struct DisplayLoss {
+  bool lost = false;               // an X connection of ours has broken
+  bool (*lastWords)() = nullptr;   // runs before the process ends
+};
+DisplayLoss loss;
+
+// Xlib's own I/O error handler writes its line and calls exit itself, whose
+// handlers then tear the dead connection down (freeglut's adds a misleading
+// "extension missing" line): this one writes the line and returns, so that
+// Xlib goes on to the exit handler below. The display is unlocked here.
+int noteLostConnection(Display* display) {
+  loss.lost = true;
+  std::fprintf(stderr, "easel: the connection to the X display \"%s\" broke (the server shut down or the connection "
+               "was killed)\n", DisplayString(display));
+  return 0;
+}
+
+// What Xlib calls once the I/O error handler has returned; it must not return.
+void connectionLost(Display*, void*) {
+  loss.lost = true;
+  markExitUnderWay();
+  if (loss.lastWords != nullptr) loss.lastWords();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+// A descriptor among 0-2 that is closed would be the next one a socket gets.
+void keepStandardStreamsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) return;
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
 
 // SIGALRM while XOpenDisplay waits for the server: only async-signal-safe calls.
 void noAnswer(int) {
@@ -258,6 +306,7 @@ void markExitUnderWay() { exitFlag = 1; }
 
 void requireDisplay() {
   if (watch.watcher != nullptr) return;
+  keepStandardStreamsOpen();
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
@@ -265,21 +314,28 @@ void requireDisplay() {
     std::exit(1);
   }
   probedDisplay = name;
-  struct sigaction onAlarm{}, previous{};
+  struct sigaction onAlarm{};
   onAlarm.sa_handler = noAnswer;
   sigemptyset(&onAlarm.sa_mask);
-  sigaction(SIGALRM, &onAlarm, &previous);
-  const unsigned pending = alarm(kAnswerSeconds);
+  sigaction(SIGALRM, &onAlarm, &answerLimit.previous);
+  answerLimit.pending = alarm(kAnswerSeconds);
+  answerLimit.armed = true;
   Display* display = XOpenDisplay(name);
-  alarm(0);
-  sigaction(SIGALRM, &previous, nullptr);
-  if (pending != 0) alarm(pending);  // an alarm the program had set stays set
   if (display == nullptr) {
+    displayAnswered();
     std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
     markExitUnderWay();
     std::exit(1);
   }
   watch.watcher = display;
+}
+
+void displayAnswered() {
+  if (!answerLimit.armed) return;
+  alarm(0);
+  sigaction(SIGALRM, &answerLimit.previous, nullptr);
+  if (answerLimit.pending != 0) alarm(answerLimit.pending);  // an alarm the program had set stays set
+  answerLimit = AnswerLimit{};
 }
 
 void watchWindow(unsigned long xWindow) {
@@ -308,6 +364,38 @@ bool windowGone() {
 }
 
 unsigned long watchedWindow() { return watch.window; }
+
+void endOnDisplayLoss(bool (*lastWords)()) {
+  loss.lastWords = lastWords;
+  XSetIOErrorHandler(noteLostConnection);
+  if (Display* glut = glXGetCurrentDisplay()) XSetIOErrorExitHandler(glut, connectionLost, nullptr);
+  if (watch.watcher != nullptr) XSetIOErrorExitHandler(watch.watcher, connectionLost, nullptr);
+}
+
+bool displayLost() { return loss.lost; }
+
+void advertiseLargestSize(unsigned long xWindow, int width, int height) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr || xWindow == 0) return;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display, static_cast<Window>(xWindow), &hints, &supplied) == 0) hints = XSizeHints{};
+  hints.flags |= PMaxSize;
+  hints.max_width = width;
+  hints.max_height = height;
+  XSetWMNormalHints(display, static_cast<Window>(xWindow), &hints);
+}
+
+unsigned long largestPropertyBytes() {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr) return 0;
+  long units = XExtendedMaxRequestSize(display);  // 0 without BIG-REQUESTS
+  if (units <= 0) units = XMaxRequestSize(display);
+  // A ChangeProperty request spends 24 bytes on its header, and 4 more on
+  // the length when it is a big request.
+  constexpr long kHeaderBytes = 28;
+  return units * 4 > kHeaderBytes ? static_cast<unsigned long>(units * 4 - kHeaderBytes) : 0;
+}
 
 namespace testing {
 void useFakeClock(std::uint64_t startMillis) {

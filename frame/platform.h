@@ -70,8 +70,15 @@ void markExitUnderWay();
 // one line on standard error naming the display and ends the process with
 // status 1: freeglut would name its own program instead of the display, and
 // would wait forever for a server that accepts connections but never answers.
+// The limit stays armed after it returns, over GLUT's own connection and the
+// window's creation, until displayAnswered. Standard input, output and error
+// are opened on /dev/null first where they are closed: the connection would
+// otherwise take one of their numbers and the log would write into it.
 // The connection stays open and serves watchWindow.
 void requireDisplay();
+// The window is open: disarms requireDisplay's limit, restoring whatever
+// alarm and SIGALRM handler the program had.
+void displayAnswered();
 
 // Starts watching an X window for destruction by another client: a second
 // connection with StructureNotify, and an error handler that only notes
@@ -81,6 +88,22 @@ void watchWindow(unsigned long xWindow);
 bool windowGone();
 // The watched X window id, or 0.
 unsigned long watchedWindow();
+
+// Once either X connection (GLUT's, the watch's) is lost: one line naming the
+// display, displayLost() turns true, `lastWords` runs (the exit sequence)
+// and the process ends with status 1 without the exit handlers, which would
+// tear the dead connection down and add misleading lines of their own.
+// Needs watchWindow first.
+void endOnDisplayLoss(bool (*lastWords)());
+bool displayLost();
+
+// Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
+// take, keeping the hints already set.
+void advertiseLargestSize(unsigned long xWindow, int width, int height);
+
+// The most bytes one text property request on GLUT's connection can carry
+// (BIG-REQUESTS counted), or 0 without a current context.
+unsigned long largestPropertyBytes();
 
 namespace testing {
 // Replaces the clock with a settable value; sleeps then advance it instead of

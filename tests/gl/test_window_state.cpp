@@ -142,6 +142,7 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   easel_test::Journal journal;
   easel_test::RecordingApp app(journal);
   easel::GlutWindowState& s = state();
+  ASSERT_TRUE(s.windowOpen);
   s.framesDrawn = 41;
   s.passesSinceReshape = 9;
   s.fpsEstimate = 33.0f;
@@ -155,6 +156,7 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   s.modeChangePending = false;
   s.savedX = 120;
   s.savedY = 80;
+  s.fullScreenEntered = true;
   s.windowedWidth = 320;
   s.windowedHeight = 240;
   s.clientWidth = 640;
@@ -176,17 +178,20 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   EXPECT_EQ(s.tickMillis, 0);
   EXPECT_EQ(s.screenMode, OF_SCREEN_WINDOW);
   EXPECT_TRUE(s.modeChangePending);
-  EXPECT_EQ(s.savedX, -1);
-  EXPECT_EQ(s.savedY, -1);
-  EXPECT_EQ(s.windowedWidth, 0);
-  EXPECT_EQ(s.windowedHeight, 0);
   EXPECT_TRUE(s.autoProjection);
   EXPECT_EQ(s.lastButton, 0);
   EXPECT_TRUE(second.getDisplayModeText().empty());
-  // The size of the one real window and the attached application survive.
+  // What describes the one real window survives: its size, the application,
+  // and, since a window is open, the size and place leaving full screen
+  // restores (the next pass does just that).
   EXPECT_EQ(s.clientWidth, 640);
   EXPECT_EQ(s.clientHeight, 480);
   EXPECT_EQ(s.attachedApp, &app);
+  EXPECT_EQ(s.windowedWidth, 320);
+  EXPECT_EQ(s.windowedHeight, 240);
+  EXPECT_EQ(s.savedX, 120);
+  EXPECT_EQ(s.savedY, 80);
+  EXPECT_TRUE(s.fullScreenEntered);
   s.attachedApp = nullptr;
 }
 

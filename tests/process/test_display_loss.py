@@ -82,6 +82,11 @@ class LostServer(harness.XvfbTestCase):
             self.assertEqual(lines.count(entry), 1, lines)
         self.assertLess(lines.index("exit"), lines.index("exitEvent"))
         self.assertLess(lines.index("exitEvent"), lines.index("~app"))
+        # One line names the true cause; tearing the dead connection down
+        # afterwards would only add misleading ones.
+        self.assertEqual(lines[lines.index("~app") + 1:], [], lines)
+        own = ("window ", "drawn", "exit", "~app", "queries ")
+        self.assertEqual(len([l for l in lines if not l.startswith(own)]), 1, lines)
         return code, lines
 
     def test_server_going_away(self):
@@ -95,7 +100,7 @@ class LostServer(harness.XvfbTestCase):
                 self.x.proc.wait(timeout=harness.DEADLINE)
                 code, lines = self.assert_ended_promptly_through_the_exit_handler(p)
                 self.assertEqual(code, 1)
-                # Xlib says which connection broke.
+                # The line says which connection broke.
                 self.assertTrue(any(display in l for l in lines if l not in ("exit", "exitEvent", "~app")), lines)
 
     def test_connection_killed_by_another_client(self):
@@ -103,6 +108,37 @@ class LostServer(harness.XvfbTestCase):
         harness.xdotool(self.x.display, "windowkill", window)
         code, _ = self.assert_ended_promptly_through_the_exit_handler(p)
         self.assertEqual(code, 1)
+
+    def test_window_queries_in_exit_give_the_last_values_seen(self):
+        # Asking about a destroyed window, or over a dead connection, would
+        # return whatever memory held.
+        def stop_server(_window):
+            self.x.proc.send_signal(signal.SIGTERM)
+            self.x.proc.wait(timeout=harness.DEADLINE)
+
+        rows = [("server going away", stop_server, 1),
+                ("window destroyed by another client",
+                 lambda window: harness.destroy_window(self.x.display, window), 0)]
+        for name, lose, status in rows:
+            with self.subTest(name):
+                if self.x.proc.poll() is not None:
+                    self.x = harness.Xvfb()
+                p = self.start("window_probe", "--queries")
+                window = harness.find_window(self.x.display, proc=p)
+                p.wait_for(lambda lines: any(l.startswith("queries ") for l in lines), what="the first queries",
+                           stream="stderr")
+                harness.xdotool(self.x.display, "windowmove", window, 140, 90)
+                p.wait_for(lambda lines: any(l.startswith("queries 140 90 ") for l in lines),
+                           what="the queries after a move", stream="stderr")
+                lose(window)
+                self.assertEqual(p.wait_exit(), status, p.stderr())
+                lines = p.stderr()
+                assert_no_sanitizer_report(self, lines)
+                seen = [l.split(" ", 1)[1] for l in lines if l.startswith("queries ")]
+                at_exit = [l.split(" ", 2)[2] for l in lines if l.startswith("exit queries ")]
+                self.assertEqual(seen[-1], "140 90 1280 1024", lines)
+                self.assertEqual(at_exit, [seen[-1]], lines)
+                self.assertEqual(lines[-4:], ["exit", "exit queries " + seen[-1], "exitEvent", "~app"])
 
 
 if __name__ == "__main__":

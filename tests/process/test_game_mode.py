@@ -13,13 +13,15 @@ class GameMode(harness.ProbeTestCase):
     def test_unavailable_format_is_logged_and_glut_ends_the_process(self):
         p = self.start_probe("--game")
         code = p.wait_exit()
-        self.assertNotEqual(code, 0)
+        self.assertEqual(code, 1)
         # The message carries its own trailing space and newline; the log adds one more.
         self.assertEqual(p.stdout_bytes(), b"OF_ERROR: game mode error: selected format (500x500:32@60) not available \n\n")
 
         foreign = harness.foreign_lines(p.stderr())
-        for message in ("failed to change screen settings", "glutMainLoop called with no windows created"):
-            self.assertTrue(any(line.startswith("freeglut") and message in line for line in foreign), foreign)
+        # freeglut's warning in its own words; its fatal error through the kit.
+        for start, message in (("freeglut", "failed to change screen settings"),
+                               ("easel: freeglut: ", "glutMainLoop called with no windows created")):
+            self.assertTrue(any(line.startswith(start) and message in line for line in foreign), foreign)
 
         entries = self.entries(p)
         self.assertEqual(entries[0], "window 0", "no window exists in failed game mode")

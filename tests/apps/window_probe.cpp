@@ -1,0 +1,229 @@
+// The followers sketch doing one unusual thing to its window, for the process
+// tests of window and display handling. Like exit_probe it writes one line to
+// standard error for each step worth reading back: "window <X id>" once the
+// window is open, "drawn" after the first display pass, then "exit",
+// "exitEvent", "~app" as the exit sequence runs.
+//
+// One option per run:
+//   --log-frames N     writes a kilobyte log line (standard output) on every
+//                      update and ends itself after N frames ("logged N")
+//   --sizes            "resize W H" from onResize, "resizeEvent W H" from its
+//                      listener, "pass W H" whenever a pass draws at a size
+//                      other than the previous pass's
+//   --queries          "queries X Y W H" (origin, display size) whenever they
+//                      change from one pass to the next, and again as
+//                      "exit queries X Y W H" from the application's exit
+//   --again WHAT       from setup, after "again": opens a window again through
+//                      WHAT = ofOpenWindow, ofOpenOwnWindow or open (the
+//                      running window's own), or calls glutInit a second time
+//   --caption BYTES UNIT
+//                      from setup, sets a caption of BYTES bytes made of UNIT
+//                      repeated (cut at BYTES), then after the first frame
+//                      reads the window's title (WM_NAME) back from the
+//                      server: "title BYTES PREFIX" (PREFIX 1 when they are
+//                      the caption's leading bytes) and ends itself
+#include <GL/freeglut.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "easel.h"
+#include "frame/platform.h"
+#include "sketch/test_app.h"
+
+namespace {
+
+struct Options {
+  int logFrames = 0;  // 0: nothing logged
+  bool sizes = false;
+  bool queries = false;
+  std::string again;     // empty: no second opening
+  long captionBytes = -1;  // -1: the caption is left alone
+  std::string captionUnit;
+};
+Options options;
+
+ofAppGlutWindow* runningWindow = nullptr;
+std::string caption;  // what --caption set
+
+// Unbuffered stderr and one fputs per line, so a line is never split or lost
+// when the process ends inside an X error or a signal.
+void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void line(const char* format, ...) {
+  char text[160];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text - 1, format, args);
+  va_end(args);
+  std::strcat(text, "\n");
+  std::fputs(text, stderr);
+}
+
+// The bytes of one text property of the window, read on a connection of our own.
+long propertyBytes(Display* display, unsigned long window, Atom property, bool* isPrefix) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  // The length is in 32-bit units: ask for everything at once.
+  if (XGetWindowProperty(display, window, property, 0, 0x7fffffff, False, AnyPropertyType, &type, &format, &items,
+                         &after, &data) != Success) {
+    return -1;
+  }
+  const long bytes = static_cast<long>(items);
+  *isPrefix = data != nullptr && caption.compare(0, items, reinterpret_cast<const char*>(data), items) == 0;
+  if (data != nullptr) XFree(data);
+  return bytes;
+}
+
+void reportTitle() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    line("title unreadable");
+    return;
+  }
+  const unsigned long window = easel::platform::watchedWindow();
+  bool prefix = false;
+  const long bytes = propertyBytes(display, window, XA_WM_NAME, &prefix);
+  XCloseDisplay(display);
+  line("title %ld %d", bytes, prefix ? 1 : 0);
+}
+
+class WindowProbe : public testApp {
+ public:
+  ~WindowProbe() override { line("~app"); }
+
+  void setup() override {
+    testApp::setup();
+    if (options.captionBytes >= 0) {
+      while (static_cast<long>(caption.size()) < options.captionBytes) caption += options.captionUnit;
+      caption.resize(static_cast<std::size_t>(options.captionBytes));
+      ofSetCaption(caption.c_str());
+    }
+    if (!options.again.empty()) openAgain();
+  }
+
+  void update() override {
+    testApp::update();
+    if (options.logFrames > 0) {
+      // About a kilobyte a line, so the buffer is flushed every few frames.
+      static const std::string padding(1000, '.');
+      ofWriteLog(OF_WARNING, "update after %d frames %s", ofGetFramesDrawn(), padding.c_str());
+      if (ofGetFramesDrawn() >= options.logFrames) {
+        line("logged %d", options.logFrames);
+        ofAppGlutWindow::terminateApp();
+      }
+    }
+  }
+
+  void draw() override {
+    testApp::draw();
+    if (!drawn) {
+      drawn = true;
+      line("drawn");
+    }
+    if (options.sizes && (ofWindowWidth() != passWidth || ofWindowHeight() != passHeight)) {
+      passWidth = ofWindowWidth();
+      passHeight = ofWindowHeight();
+      line("pass %d %d", passWidth, passHeight);
+    }
+    if (options.queries) {
+      const int now[4] = {ofWindowLeft(), ofWindowTop(), ofDisplayWidth(), ofDisplayHeight()};
+      if (std::memcmp(now, seen, sizeof now) != 0) {
+        std::memcpy(seen, now, sizeof now);
+        line("queries %d %d %d %d", now[0], now[1], now[2], now[3]);
+      }
+    }
+    if (options.captionBytes >= 0) {
+      reportTitle();
+      ofAppGlutWindow::terminateApp();
+    }
+  }
+
+  void exit() override {
+    testApp::exit();
+    line("exit");
+    if (options.queries) {
+      line("exit queries %d %d %d %d", ofWindowLeft(), ofWindowTop(), ofDisplayWidth(), ofDisplayHeight());
+    }
+  }
+
+  void onResize(int w, int h) override {
+    if (options.sizes) line("resize %d %d", w, h);
+  }
+
+ private:
+  void openAgain() {
+    line("again");
+    if (options.again == "ofOpenWindow") {
+      static ofAppGlutWindow second;
+      ofOpenWindow(&second, 300, 200, OF_SCREEN_WINDOW);
+    } else if (options.again == "ofOpenOwnWindow") {
+      ofOpenOwnWindow(300, 200, OF_SCREEN_WINDOW);
+    } else if (options.again == "open") {
+      runningWindow->open(300, 200, OF_SCREEN_WINDOW);
+    } else if (options.again == "glutInit") {
+      int argc = 1;
+      char name[] = "window_probe";
+      char* argv[] = {name, nullptr};
+      glutInit(&argc, argv);
+    }
+    line("again returned");
+  }
+
+  bool drawn = false;
+  int passWidth = -1, passHeight = -1;
+  int seen[4] = {-1, -1, -1, -1};
+};
+
+struct Listener {
+  void onExit(ofEventArgs&) { line("exitEvent"); }
+  void onResize(ofResizeEventArgs& a) {
+    if (options.sizes) line("resizeEvent %d %d", a.width, a.height);
+  }
+};
+
+bool parse(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--log-frames" && i + 1 < argc) {
+      options.logFrames = std::atoi(argv[++i]);
+    } else if (arg == "--sizes") {
+      options.sizes = true;
+    } else if (arg == "--queries") {
+      options.queries = true;
+    } else if (arg == "--again" && i + 1 < argc) {
+      options.again = argv[++i];
+    } else if (arg == "--caption" && i + 2 < argc) {
+      options.captionBytes = std::atol(argv[++i]);
+      options.captionUnit = argv[++i];
+    } else {
+      std::fprintf(stderr, "window_probe: unknown option %s\n", arg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stderr, nullptr, _IONBF, 0);
+  if (!parse(argc, argv)) return 2;
+  // Never removed: it must still listen while the exit sequence notifies.
+  static Listener listener;
+  ofAddListener(ofCoreEvents.exitEvent, &listener, &Listener::onExit);
+  ofAddListener(ofCoreEvents.resizeEvent, &listener, &Listener::onResize);
+
+  static ofAppGlutWindow window;
+  runningWindow = &window;
+  ofOpenWindow(&window, 500, 500, OF_SCREEN_WINDOW);
+  line("window %lu", easel::platform::currentWindow());
+  ofStartApp(new WindowProbe());
+  return 0;
+}

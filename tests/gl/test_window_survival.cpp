@@ -1,0 +1,156 @@
+// The running window against requests that used to break it or move it: full
+// screen asked for and cancelled before a pass, a second window object, a
+// size beyond what GL draws arriving through the reshape callback.
+#include <gtest/gtest.h>
+
+#include <GL/freeglut.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/glut_window_internal.h"
+#include "support/gl_window.h"
+#include "support/recording_app.h"
+
+namespace {
+
+easel::GlutWindowState& state() { return easel::glutWindowState(); }
+
+using easel_test::pumpUntil;
+
+constexpr int kLeft = 200;  // screen pixels: where each test places the window
+constexpr int kTop = 150;
+
+// The main loop's callbacks run the passes; the window sits at a known place
+// that no pass has ever saved.
+class RunningWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    easel_test::installCallbacksKeepingStatus();
+    window().placeAt(kLeft, kTop);
+    ASSERT_TRUE(pumpUntil([] {
+      return state().framesDrawn > 0 && !state().modeChangePending && at(kLeft, kTop) &&
+             sized(easel_test::kWindowSize, easel_test::kWindowSize);
+    }));
+  }
+
+  static ofAppGlutWindow& window() { return easel_test::glWindow(); }
+  // Asked of the X server (a round trip), so every earlier request counts.
+  static bool at(int x, int y) { return glutGet(GLUT_WINDOW_X) == x && glutGet(GLUT_WINDOW_Y) == y; }
+  static bool sized(int w, int h) { return state().clientWidth == w && state().clientHeight == h; }
+
+  // A move the passes so far requested has reached the server once a resize
+  // requested after them has come back.
+  static void settle(int w, int h) {
+    window().resizeTo(w, h);
+    ASSERT_TRUE(pumpUntil([&] { return sized(w, h); }));
+  }
+
+  static std::string where() {
+    return std::to_string(glutGet(GLUT_WINDOW_X)) + "," + std::to_string(glutGet(GLUT_WINDOW_Y)) + " " +
+           std::to_string(state().clientWidth) + "x" + std::to_string(state().clientHeight) +
+           " full=" + std::to_string(glutGet(GLUT_FULL_SCREEN));
+  }
+
+  static bool fullScreenShown() {
+    return glutGet(GLUT_FULL_SCREEN) == 1 && sized(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+  }
+};
+
+TEST_F(RunningWindow, FullScreenCancelledBeforeAPassLeavesTheWindowWhereItIs) {
+  struct Row {
+    const char* name;
+    void (*requests)(ofAppGlutWindow&);
+  };
+  const Row rows[] = {
+      {"flip twice", [](ofAppGlutWindow& w) { w.flipFullScreen(); w.flipFullScreen(); }},
+      {"full then windowed", [](ofAppGlutWindow& w) { w.chooseFullScreen(true); w.chooseFullScreen(false); }},
+  };
+  int side = 480;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.requests(window());
+    ASSERT_EQ(window().getScreenMode(), OF_SCREEN_WINDOW);
+    ASSERT_TRUE(state().modeChangePending);
+
+    easel::glut::displayPass();
+    EXPECT_FALSE(state().modeChangePending);
+    settle(side, side - 100);
+    side -= 20;
+    EXPECT_TRUE(at(kLeft, kTop)) << where();
+    EXPECT_EQ(glutGet(GLUT_FULL_SCREEN), 0);
+  }
+}
+
+TEST_F(RunningWindow, FullScreenAskedAgainWhileFullKeepsThePlaceToComeBackTo) {
+  window().chooseFullScreen(true);
+  ASSERT_TRUE(pumpUntil(fullScreenShown)) << where();
+
+  // Cancelled and asked again before a pass: still full screen, and the
+  // place saved on the way in is the one to restore.
+  window().flipFullScreen();
+  window().flipFullScreen();
+  ASSERT_EQ(window().getScreenMode(), OF_SCREEN_FULL);
+  ASSERT_TRUE(pumpUntil([] { return !state().modeChangePending; }));
+
+  window().chooseFullScreen(false);
+  EXPECT_TRUE(pumpUntil([] {
+    return glutGet(GLUT_FULL_SCREEN) == 0 && at(kLeft, kTop) &&
+           sized(easel_test::kWindowSize, easel_test::kWindowSize);
+  })) << where();
+}
+
+TEST_F(RunningWindow, ASecondWindowObjectResetsTheFrameButNotTheWindow) {
+  {
+    const ofAppGlutWindow second;
+    EXPECT_EQ(state().framesDrawn, 0);
+    EXPECT_TRUE(state().modeChangePending);
+  }
+  // The next passes carry out windowed mode with the window's own size: no
+  // side of 0 reaches X (which would end the process), and no move.
+  ASSERT_TRUE(pumpUntil([] { return state().framesDrawn >= 3; }));
+  settle(easel_test::kWindowSize - 20, easel_test::kWindowSize - 40);
+  EXPECT_TRUE(at(kLeft, kTop)) << where();
+}
+
+TEST_F(RunningWindow, ASecondWindowObjectInFullScreenBringsTheWindowBack) {
+  window().chooseFullScreen(true);
+  ASSERT_TRUE(pumpUntil(fullScreenShown)) << where();
+
+  const ofAppGlutWindow second;
+
+  EXPECT_EQ(window().getScreenMode(), OF_SCREEN_WINDOW);
+  EXPECT_TRUE(pumpUntil([] {
+    return glutGet(GLUT_FULL_SCREEN) == 0 && at(kLeft, kTop) &&
+           sized(easel_test::kWindowSize, easel_test::kWindowSize);
+  })) << where();
+}
+
+TEST_F(RunningWindow, ASizeBeyondWhatGlDrawsIsNeitherToldNorDrawnUntilItIsBack) {
+  easel_test::Journal journal;
+  easel_test::RecordingApp app(journal);
+  easel_test::EventRecorder recorder(journal);
+  state().attachedApp = &app;
+  const int largest = state().largestWidth;
+  ASSERT_GE(largest, 1);
+  const int frames = state().framesDrawn;
+
+  // As GLUT reports a size another client imposed.
+  easel::glut::reshapeCallback(largest + 1000, 300);
+  EXPECT_EQ(ofWindowWidth(), easel_test::kWindowSize);
+  easel::glut::displayPass();
+  EXPECT_EQ(journal.lines, std::vector<std::string>{});
+  EXPECT_EQ(state().framesDrawn, frames);
+
+  // Asked back within the largest size: once GLUT reports that, the sketch
+  // hears of it and drawing resumes.
+  ASSERT_TRUE(pumpUntil([&] { return journal.lines.size() >= 4; })) << where();
+  const std::string size = std::to_string(largest) + " 300 width=" + std::to_string(largest);
+  EXPECT_EQ(journal.lines[0], "onResize " + size);
+  EXPECT_EQ(journal.lines[1], "resizeEvent " + size);
+  EXPECT_EQ(journal.lines[2], "draw");
+  EXPECT_EQ(journal.lines[3], "drawEvent");
+  state().attachedApp = nullptr;
+}
+
+}  // namespace
