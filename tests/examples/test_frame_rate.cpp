@@ -165,36 +165,56 @@ TEST(FrameRateExample, TheSquareStepsTheSameDistanceEveryFrameSoItsSpeedShowsThe
   }
 }
 
-// Across the bar: the estimate last written, 3 pixels per frame a second from
-// the track's left; the notch, 4 wide, at the target. A pixel is left out
-// where the bar's end may fall inside it.
+// Across the track, x = 20 to 479: the bar, in its colour up to the estimate
+// last written, 3 pixels per frame a second; the track's grey beyond; the
+// notch, 4 wide, centred on the target. The pixels around the bar's end,
+// which the written estimate gives only to a tenth, are left out.
 void expectBar(const SketchHarness& harness, double estimate, int target) {
   const auto& picture = harness.picture();
-  const int barEnd = kTrackLeft + static_cast<int>(estimate * kBarScale);
+  const double barEnd = kTrackLeft + estimate * kBarScale;
   const int notch = kTrackLeft + static_cast<int>(target * kBarScale);
-  SCOPED_TRACE("bar to x = " + std::to_string(barEnd) + ", notch at x = " + std::to_string(notch));
+  SCOPED_TRACE("bar to x = " + std::to_string(barEnd) + (target > 0 ? ", notch at x = " + std::to_string(notch)
+                                                                     : std::string(", no notch")));
+  const auto expected = [&](int x, Rgba& colour) {
+    if (target > 0 && x >= notch - 2 && x < notch + 2) {
+      colour = kNotch;
+    } else if (x + 2 < barEnd) {
+      colour = kBar;
+    } else if (x - 1 > barEnd) {
+      colour = kTrack;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  // Runs of one expected colour, each checked over the bar's 30 rows.
+  int x = kTrackLeft;
+  while (x < 480) {
+    Rgba colour;
+    if (!expected(x, colour)) {
+      ++x;
+      continue;
+    }
+    int end = x + 1;
+    Rgba next;
+    while (end < 480 && expected(end, next) && next == colour) ++end;
+    const auto run = picture.checkRect(x, 300, end - x, 30, colour);
+    EXPECT_TRUE(run) << run;
+    x = end;
+  }
   const auto left = picture.checkRect(0, 300, kTrackLeft, 30, kBackground);
   EXPECT_TRUE(left) << "left of the track: " << left;
-  const int greenTo = target > 0 ? std::min(barEnd - 1, notch - 3) : barEnd - 1;  // exclusive
-  if (greenTo > kTrackLeft) {
-    const auto bar = picture.checkRect(kTrackLeft, 300, greenTo - kTrackLeft, 30, kBar);
-    EXPECT_TRUE(bar) << "the bar: " << bar;
-  }
-  const int greyFrom = target > 0 ? std::max(barEnd + 2, notch + 3) : barEnd + 2;
-  const auto track = picture.checkRect(greyFrom, 300, 480 - greyFrom, 30, kTrack);
-  EXPECT_TRUE(track) << "the track beyond the bar: " << track;
   const auto right = picture.checkRect(480, 300, 20, 30, kBackground);
   EXPECT_TRUE(right) << "right of the track: " << right;
   if (target > 0) {
-    const auto mark = picture.checkRect(notch - 1, 291, 2, 48, kNotch);
-    EXPECT_TRUE(mark) << "the notch: " << mark;
+    // The notch stands out above and below the bar.
+    const auto above = picture.checkRect(notch - 2, 290, 4, 10, kNotch);
+    EXPECT_TRUE(above) << "the notch above the bar: " << above;
+    const auto below = picture.checkRect(notch - 2, 330, 4, 10, kNotch);
+    EXPECT_TRUE(below) << "the notch below the bar: " << below;
   } else {
-    for (int x = 0; x < picture.width(); ++x) {
-      if (picture.at(x, 295) == kNotch) {
-        ADD_FAILURE() << "a notch at x = " << x << " with pacing off";
-        break;
-      }
-    }
+    const auto above = picture.checkRect(0, 290, 500, 10, kBackground);
+    EXPECT_TRUE(above) << "no notch with pacing off: " << above;
   }
 }
 
