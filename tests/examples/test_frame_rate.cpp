@@ -3,7 +3,7 @@
 // bar the estimate last written and the notch the target; Up, Down and 0
 // change the target.
 #include <algorithm>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,24 +34,38 @@ struct LogLine {
   double estimate = 0.0;
 };
 
-// Parses every line of `text`; a line in any other form fails the test.
+// Reads one line in either form the sketch writes: it must read back the same
+// when written again from what was read, so nothing else passes.
+bool readLine(const std::string& line, LogLine& read) {
+  char again[128];
+  int target = 0;
+  double estimate = 0.0;
+  if (std::sscanf(line.c_str(), "OF_NOTICE: target %d fps, estimate %lf fps", &target, &estimate) == 2) {
+    std::snprintf(again, sizeof again, "OF_NOTICE: target %d fps, estimate %.1f fps", target, estimate);
+  } else if (std::sscanf(line.c_str(), "OF_NOTICE: pacing off, estimate %lf fps", &estimate) == 1) {
+    target = 0;
+    std::snprintf(again, sizeof again, "OF_NOTICE: pacing off, estimate %.1f fps", estimate);
+  } else {
+    return false;
+  }
+  read = {target, estimate};
+  return line == again;
+}
+
+// Reads every line of `text`; a line in any other form fails the test.
 std::vector<LogLine> parseLog(const std::string& text) {
-  static const std::regex paced(R"(OF_NOTICE: target (\d+) fps, estimate (\d+\.\d) fps)");
-  static const std::regex unpaced(R"(OF_NOTICE: pacing off, estimate (\d+\.\d) fps)");
   std::vector<LogLine> lines;
   std::size_t from = 0;
   while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
+    const std::size_t end = text.find('\n', from);
     if (end == std::string::npos) {
       ADD_FAILURE() << "a log line without its newline: " << text.substr(from);
       break;
     }
     const std::string line = text.substr(from, end - from);
-    std::smatch match;
-    if (std::regex_match(line, match, paced)) {
-      lines.push_back({std::stoi(match[1]), std::stod(match[2])});
-    } else if (std::regex_match(line, match, unpaced)) {
-      lines.push_back({0, std::stod(match[1])});
+    LogLine read;
+    if (readLine(line, read)) {
+      lines.push_back(read);
     } else {
       ADD_FAILURE() << "a line the sketch does not write: \"" << line << "\"";
     }
