@@ -24,9 +24,9 @@ constexpr Rgba kSquare{90, 200, 250, 255};
 constexpr Rgba kTrack{60, 60, 60, 255};
 constexpr Rgba kBar{120, 220, 90, 255};
 constexpr Rgba kNotch{255, 90, 90, 255};
-constexpr int kTrackLeft = 20;        // pixels
-constexpr float kBarScale = 3.0f;     // bar pixels per frame a second
-constexpr int kSquarePerFrame = 4;    // pixels
+constexpr int kTrackLeft = 20;      // pixels
+constexpr float kBarScale = 3.0f;   // bar pixels per frame a second
+constexpr int kSquarePerFrame = 4;  // pixels
 
 // One log line as the sketch writes it.
 struct LogLine {
@@ -124,7 +124,7 @@ TEST(FrameRateExample, UpDownAndZeroChangeTheTargetAndTheEstimateFollows) {
     int target;       // in the log line; 0 for pacing off
     double estimate;  // frames per second, with 16 ms frames
   } cases[] = {
-      {"Up", {OF_KEY_UP}, 40, 40.0},                    // 25 ms
+      {"Up", {OF_KEY_UP}, 40, 40.0},                         // 25 ms
       {"Down twice", {OF_KEY_DOWN, OF_KEY_DOWN}, 20, 20.0},  // 50 ms
       {"Down five times, held at 10", std::vector<int>(5, OF_KEY_DOWN), 10, 10.0},
       {"Up fifteen times, held at 120", std::vector<int>(15, OF_KEY_UP), 120, 62.5},  // 8 ms: each 16 ms frame is late
@@ -134,7 +134,7 @@ TEST(FrameRateExample, UpDownAndZeroChangeTheTargetAndTheEstimateFollows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     for (int key : c.press) harness.pressKey(key);
-    // Three seconds of the clock: the estimate settles within the first.
+    // Three seconds of the clock: by the last line the estimate has settled.
     const std::vector<LogLine> lines = runUntil(harness, (ofMillisSinceStart() / 1000 + 3) * 1000);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines.back().target, c.target);
@@ -187,8 +187,8 @@ void expectBar(const SketchHarness& harness, double estimate, int target) {
   const auto& picture = harness.picture();
   const double barEnd = kTrackLeft + estimate * kBarScale;
   const int notch = kTrackLeft + static_cast<int>(target * kBarScale);
-  SCOPED_TRACE("bar to x = " + std::to_string(barEnd) + (target > 0 ? ", notch at x = " + std::to_string(notch)
-                                                                     : std::string(", no notch")));
+  SCOPED_TRACE("bar to x = " + std::to_string(barEnd) +
+               (target > 0 ? ", notch at x = " + std::to_string(notch) : std::string(", no notch")));
   const auto expected = [&](int x, Rgba& colour) {
     if (target > 0 && x >= notch - 2 && x < notch + 2) {
       colour = kNotch;

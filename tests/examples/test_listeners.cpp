@@ -43,7 +43,8 @@ TEST(ListenersExample, EachPressIsStampedInThePalettesColoursInTurn) {
 
   const int presses[5][2] = {{80, 80}, {200, 80}, {320, 80}, {440, 80}, {80, 300}};
   for (int i = 0; i < 5; ++i) {
-    harness.click(presses[i][0], presses[i][1], i % 2 == 0 ? easel::testing::kLeftButton : easel::testing::kRightButton);
+    harness.click(presses[i][0], presses[i][1],
+                  i % 2 == 0 ? easel::testing::kLeftButton : easel::testing::kRightButton);
   }
   harness.step();
   for (int i = 0; i < 5; ++i) {

@@ -51,8 +51,8 @@ void expectBadgeBetweenMatchingFrames(const SketchHarness& harness, int i, const
   // Inside the inner frame, beside the badge, and between the two frames:
   // background, not filled.
   const int margin = static_cast<int>(style.width / 2) + 2;
-  const auto beside = harness.checkRect(inner + margin, 175 + margin, middle - 25 - inner - margin, 150 - 2 * margin,
-                                        kBackground);
+  const auto beside =
+      harness.checkRect(inner + margin, 175 + margin, middle - 25 - inner - margin, 150 - 2 * margin, kBackground);
   EXPECT_TRUE(beside) << "inside the inner frame: " << beside;
   const auto between = harness.checkRect(outer + margin, 200, 15 - 2 * margin, 100, kBackground);
   EXPECT_TRUE(between) << "between the frames: " << between;

@@ -14,9 +14,9 @@ using example_test::SketchHarness;
 
 constexpr Rgba kBackground{16, 16, 32, 255};
 constexpr Rgba kInk{255, 170, 40, 255};
-constexpr float kRadius = 120.0f;     // pixels
+constexpr float kRadius = 120.0f;       // pixels
 constexpr float kTurnPerFrame = 0.05f;  // radians
-constexpr int kSide = 16;             // the square's side, pixels
+constexpr int kSide = 16;               // the square's side, pixels
 
 struct Spot {
   int x;
@@ -84,8 +84,8 @@ TEST(TrailsExample, FadingTurnsThePathIntoATrailThatDiesAwayAndSpaceAgainKeepsIt
   for (int frame : {158, 154, 149, 139, 119}) {
     const Spot spot = squareOf(frame);
     const Rgba seen = harness.pixel(spot.x, spot.y);
-    SCOPED_TRACE("frame " + std::to_string(frame) + " at (" + std::to_string(spot.x) + ", " +
-                 std::to_string(spot.y) + ") is " + easel::testing::toString(seen));
+    SCOPED_TRACE("frame " + std::to_string(frame) + " at (" + std::to_string(spot.x) + ", " + std::to_string(spot.y) +
+                 ") is " + easel::testing::toString(seen));
     EXPECT_LT(seen.r, lastRed) << "an older part of the trail is not fainter";
     EXPECT_GE(seen.r, kBackground.r);
     lastRed = seen.r;
