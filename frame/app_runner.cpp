@@ -35,9 +35,7 @@ bool windowAbsent(const char* operation) {
 ofPoint query(ofPoint (ofAppBaseWindow::*getter)()) {
   return ofActiveWindow != nullptr ? (ofActiveWindow->*getter)() : ofPoint();
 }
-}  // namespace
 
-namespace {
 // One step of the exit sequence; an exception is reported and the rest goes on.
 template <class Step>
 bool exitStep(const char* where, Step step) {
@@ -116,7 +114,6 @@ void ofOnExit() {
     std::_Exit(1);
   }
 }
-
 
 void easel::reportException(const char* where) {
   const std::exception_ptr current = std::current_exception();

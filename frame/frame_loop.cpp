@@ -22,6 +22,18 @@ void clearToBackground() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// How long an idle tick sleeps, given the modular milliseconds since the
+// previous tick and the target period: never longer than one period; -1
+// when it does not sleep at all (a late tick, a negative period).
+int pacingSleepMillis(int elapsedMillis, int periodMillis) {
+  // Elapsed below 0: the clock went back (ofRestartClock, a changed clock) or
+  // jumped beyond 2^31 ms, so how long the frame took is unknown; one whole
+  // period keeps the rate without freezing the sketch.
+  if (elapsedMillis < 0) return periodMillis >= 0 ? periodMillis : -1;
+  // A late tick does not sleep, and its lateness is not carried over.
+  return elapsedMillis <= periodMillis ? periodMillis - elapsedMillis : -1;
+}
+
 }  // namespace
 
 void easel::glut::displayPass() {
@@ -80,15 +92,6 @@ void easel::glut::displayPass() {
   state.passTimed = true;
 
   state.framesDrawn += 1;
-}
-
-int easel::glut::pacingSleepMillis(int elapsedMillis, int periodMillis) {
-  // Elapsed below 0: the clock went back (ofRestartClock, a changed clock) or
-  // jumped beyond 2^31 ms, so how long the frame took is unknown; one whole
-  // period keeps the rate without freezing the sketch.
-  if (elapsedMillis < 0) return periodMillis >= 0 ? periodMillis : -1;
-  // A late tick does not sleep, and its lateness is not carried over.
-  return elapsedMillis <= periodMillis ? periodMillis - elapsedMillis : -1;
 }
 
 void easel::glut::idleTick() {

@@ -57,19 +57,14 @@ bool serverCanAnswer() { return !easel::platform::displayLost() && !easel::platf
 void fatalGlutError(const char* format, va_list args) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
-  const bool exitAlreadyUnderWay = easel::platform::exitUnderWay();
-  easel::platform::markExitUnderWay();
   const char* words = text;
   while (*words == ' ') ++words;
   std::fprintf(stderr, "easel: freeglut: %s\n", words);
-  if (exitAlreadyUnderWay) {
-    // The exit sequence has begun, and exit's own handlers may be running,
-    // where a second exit is undefined.
-    std::fflush(nullptr);
-    _exit(1);
-  }
-  easel::runExitSequence();
-  std::exit(1);
+  // finishSketch does nothing once an exit is under way, when exit's own
+  // handlers may be running and a second exit would be undefined.
+  easel::finishSketch(1);
+  std::fflush(nullptr);
+  _exit(1);
 }
 
 // Saturating conversion for periods: 1000 / rate may be NaN or beyond int.

@@ -82,11 +82,6 @@ bool callApp(const char* where, Code code) {
   return true;
 }
 
-// How long an idle tick sleeps, given the modular milliseconds since the
-// previous tick and the target period: never longer than one period; -1
-// when it does not sleep at all (a late tick, a negative period).
-int pacingSleepMillis(int elapsedMillis, int periodMillis);
-
 // What runLoop does before GLUT's loop: attaches the application, calls its
 // setup and update once, notifies setupEvent and updateEvent.
 void beginRun(ofBaseApp* app);

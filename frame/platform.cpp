@@ -39,13 +39,18 @@ volatile std::sig_atomic_t arrivedSignal = 0;  // the ending signal that arrived
 int wakeRead = -1;   // self-pipe: the handler writes a byte so that a pacing sleep ends at once
 int wakeWrite = -1;
 
+// Async-signal-safe: the handler uses it too.
+void restoreDefaultAction(int signal) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+}
+
 void onEndingSignal(int signal) {
   if (arrivedSignal != 0 || exitFlag != 0) {
     // Already ending (a second Ctrl-C, or one during a slow exit): go now.
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, nullptr);
+    restoreDefaultAction(signal);
     raise(signal);  // delivered as the handler returns, since it is blocked in here
     return;
   }
@@ -203,9 +208,9 @@ void catchEndingSignals() {
   for (int signal : kEndingSignals) {
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) != 0) continue;
-    const bool standard = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-    const bool ours = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == onEndingSignal;
-    if (!standard || ours) continue;
+    // Anything but the default (the program's own handler, SIG_IGN as nohup
+    // leaves it, or ours from an earlier call) stays as it is.
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction ending {};
     ending.sa_handler = onEndingSignal;
     sigemptyset(&ending.sa_mask);
@@ -220,10 +225,7 @@ void catchEndingSignals() {
 int endingSignal() { return static_cast<int>(arrivedSignal); }
 
 void dieBySignal(int signal) {
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(signal, &standard, nullptr);
+  restoreDefaultAction(signal);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
@@ -406,9 +408,6 @@ void useFakeClock(std::uint64_t startMillis) {
 void useRealClock() { clockSeam = ClockSeam{}; }
 void setFakeMillis(std::uint64_t millis) { clockSeam.fakeNanos = millis * kNanosPerMilli; }
 void advanceFakeMillis(std::uint64_t millis) { clockSeam.fakeNanos += millis * kNanosPerMilli; }
-void setFakeNanos(std::uint64_t nanos) { clockSeam.fakeNanos = nanos; }
-void advanceFakeNanos(std::uint64_t nanos) { clockSeam.fakeNanos += nanos; }
-void clearEndingSignal() { arrivedSignal = 0; }
 int lastSleepMillis() { return clockSeam.lastSleep; }
 int sleepCount() { return clockSeam.sleeps; }
 void forceTerminal(int isTerminal) { terminalOverride = isTerminal; }

@@ -114,10 +114,7 @@ void useFakeClock(std::uint64_t startMillis);
 void useRealClock();
 void setFakeMillis(std::uint64_t millis);
 void advanceFakeMillis(std::uint64_t millis);
-void setFakeNanos(std::uint64_t nanos);
-void advanceFakeNanos(std::uint64_t nanos);
-// Forgets an ending signal noted by the handler (tests only).
-void clearEndingSignal();
+
 // The argument of the last sleepMillis call, or -1 when none since useFakeClock.
 int lastSleepMillis();
 int sleepCount();

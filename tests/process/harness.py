@@ -133,6 +133,15 @@ class Program:
             self.proc.wait()
 
 
+def run_command(cmd, cwd=None, env=None, check=True):
+    """Runs a command to its end; with check, fails with its output unless it succeeded."""
+    result = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise AssertionError(f"{' '.join(cmd)} failed ({result.returncode}):\n{result.stdout[-3000:]}\n"
+                             f"{result.stderr[-3000:]}")
+    return result
+
+
 def find_window(display, size="500x500", timeout=DEADLINE, proc=None):
     """The id of the first top-level window of that size (no window manager runs)."""
     end = time.time() + timeout

@@ -30,12 +30,7 @@ prefix = None         # the test build's kit (static) installed there
 shared_prefix = None  # a shared kit, built there with the tests off, installed there
 
 
-def run(cmd, cwd=None, env=None, check=True):
-    result = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True)
-    if check and result.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} failed ({result.returncode}):\n{result.stdout[-3000:]}\n"
-                             f"{result.stderr[-3000:]}")
-    return result
+run = harness.run_command
 
 
 def kit_version():

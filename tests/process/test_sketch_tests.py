@@ -7,7 +7,6 @@ sketch's draw draws nothing. Also the wrapper's own promises: the command's
 status, and no server left behind."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -23,12 +22,7 @@ work = None    # temporary folder outside the source tree
 prefix = None  # the kit installed there
 
 
-def run(cmd, cwd=None, env=None, check=True):
-    result = subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True)
-    if check and result.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} failed ({result.returncode}):\n{result.stdout[-3000:]}\n"
-                             f"{result.stderr[-3000:]}")
-    return result
+run = harness.run_command
 
 
 def without_display():
