@@ -1,26 +1,51 @@
 #pragma once
-// The one seam between the kit and the operating system: clock, sleep, tick
-// count, swap interval, terminal colours, and the process-ending path that
-// window close and window loss share. Nothing here includes X11 or GLX
-// headers, so any translation unit (GoogleTest included) may include it.
+// The one seam between the kit and the operating system, grouped by the
+// outside world each part talks to: time, signals, X11, GLX and the terminal
+// (one source file each, frame/platform_*.cpp). Nothing here includes X11 or
+// GLX headers, so any translation unit (GoogleTest included) may include it.
+// Not installed.
 
 #include <cstdint>
 
 namespace easel::platform {
 
+// ---- Time -------------------------------------------------------------------
+
 // Monotonic nanoseconds (CLOCK_MONOTONIC): 64 bits last for centuries, so
-// differences of two readings stay exact at any age of the process.
+// differences of two readings stay exact at any age of the process. The
+// frame-rate estimate times its display passes with it.
 std::uint64_t nowNanos();
-// The same clock in milliseconds, wrapped to unsigned 32 bits.
+// The same clock in milliseconds, wrapped to unsigned 32 bits: the kit's
+// millisecond clock (ofMillisSinceStart, frame pacing), whose differences are
+// taken modulo 2^32 and so stay right across the wrap every 49.7 days.
 std::uint32_t nowMillis();
 
 // A value that changes from run to run; seeds the random generator.
 std::uint32_t tickCount();
 
-// Suspends the calling thread for whole milliseconds; 0 or less returns at
-// once, and so does a sleep during which a signal that ends the sketch
-// arrives (see catchEndingSignals).
+// Suspends the calling thread for whole milliseconds, the unit frame pacing
+// works in against the millisecond clock; 0 or less returns at once, and so
+// does a sleep during which a signal that ends the sketch arrives (see
+// catchEndingSignals), so that Ctrl-C is never held up by a long period.
 void sleepMillis(int milliseconds);
+
+namespace testing {
+// Replaces the clock with a settable value; sleeps then advance it instead of
+// blocking, and the requested amount is remembered. Tests only: long runs and
+// pacing are stepped, never waited for.
+// The fake clock counts 64-bit nanoseconds, as the real one does; the
+// millisecond forms take 64-bit values so that a test can step past 2^32 ms.
+void useFakeClock(std::uint64_t startMillis);
+void useRealClock();
+void setFakeMillis(std::uint64_t millis);
+void advanceFakeMillis(std::uint64_t millis);
+
+// The argument of the last sleepMillis call, or -1 when none since useFakeClock.
+int lastSleepMillis();
+int sleepCount();
+}  // namespace testing
+
+// ---- Signals and the exit flag ----------------------------------------------
 
 // SIGINT, SIGTERM and SIGHUP end a sketch through its normal exit path. The
 // handler only notes the signal and wakes a pacing sleep; the loop does the
@@ -29,41 +54,21 @@ void sleepMillis(int milliseconds);
 // leaves SIGHUP) is left as it is. A second signal while an exit is under
 // way ends the process at once, by that signal's default action.
 void catchEndingSignals();
-// The ending signal that has arrived, or 0.
+// The ending signal that has arrived, or 0. Polled each idle tick.
 int endingSignal();
 // Ends the process by `signal`'s default action, as a shell expects of a
 // program it interrupted: status 128 + the signal number there.
 [[noreturn]] void dieBySignal(int signal);
 
-// Which swap-control mechanism a swap-interval request went through.
-enum class SwapControl { Missing, Ext, Mesa, Sgi };
-
-// Sets the swap interval of the current GLX drawable through the first listed
-// extension of GLX_EXT_swap_control, GLX_MESA_swap_control,
-// GLX_SGI_swap_control. Without a current context or any listed extension it
-// does nothing. SGI cannot express interval 0, so "off" is skipped there.
-SwapControl setSwapInterval(int interval);
-
-// True when `name` appears as a whole space-separated token of `list`.
-bool hasExtensionToken(const char* list, const char* name);
-
-// Standard output is a terminal (colour escapes make sense).
-bool stdoutIsTerminal();
-
-// Writes the ANSI sequence for a console attribute word (bits 0-2 foreground
-// blue, green, red; bit 3 bright; bits 4-6 background; bit 7 bright
-// background) when standard output is a terminal; nothing otherwise.
-void tintConsole(std::uint16_t attribute);
-
-// The ANSI escape for an attribute word, e.g. "\x1b[0;37;40m"; `out` holds at
-// least 32 characters. Pure, so the mapping is testable without a terminal.
-void consoleEscape(std::uint16_t attribute, char* out);
-
 // One process-wide "exit under way" flag: freeglut's own exit handler calls
 // the close notification again during every exit, which must not start a
-// second one.
+// second one. The kit's own ends (Escape, window close or loss, an ending
+// signal), a lost display, a display that cannot be opened, and the exit
+// handler, for exits the kit did not start, mark it.
 bool exitUnderWay();
 void markExitUnderWay();
+
+// ---- X11 --------------------------------------------------------------------
 
 // Opens the kit's own X connection before GLUT opens its one. Without a
 // display, or when the server does not answer within a few seconds, it writes
@@ -83,6 +88,8 @@ void displayAnswered();
 // Starts watching an X window for destruction by another client: a second
 // connection with StructureNotify, and an error handler that only notes
 // BadWindow/BadDrawable on that window. Both are read by windowGone().
+// freeglut ignores DestroyNotify, so without this a destroyed window would
+// end the process with an X error (status 1) or leave it spinning.
 void watchWindow(unsigned long xWindow);
 // Polled each idle tick: true once the watched window has been destroyed.
 bool windowGone();
@@ -105,26 +112,44 @@ void advertiseLargestSize(unsigned long xWindow, int width, int height);
 // (BIG-REQUESTS counted), or 0 without a current context.
 unsigned long largestPropertyBytes();
 
-namespace testing {
-// Replaces the clock with a settable value; sleeps then advance it instead of
-// blocking, and the requested amount is remembered. Tests only.
-// The fake clock counts 64-bit nanoseconds, as the real one does; the
-// millisecond forms take 64-bit values so that a test can step past 2^32 ms.
-void useFakeClock(std::uint64_t startMillis);
-void useRealClock();
-void setFakeMillis(std::uint64_t millis);
-void advanceFakeMillis(std::uint64_t millis);
+// The X window of the current GLX drawable, or 0 without a current context.
+unsigned long currentWindow();
 
-// The argument of the last sleepMillis call, or -1 when none since useFakeClock.
-int lastSleepMillis();
-int sleepCount();
+// ---- GLX --------------------------------------------------------------------
+
+// Which swap-control mechanism a swap-interval request went through.
+enum class SwapControl { Missing, Ext, Mesa, Sgi };
+
+// Sets the swap interval of the current GLX drawable (vertical sync: 1 on,
+// 0 off) through the first listed extension of GLX_EXT_swap_control,
+// GLX_MESA_swap_control, GLX_SGI_swap_control. Without a current context or
+// any listed extension it silently does nothing. SGI cannot express interval
+// 0, so "off" is skipped there. Only the screen's extension string counts:
+// the client string and a non-null glXGetProcAddressARB promise nothing, and
+// calling an unlisted one can end the process with an X error.
+SwapControl setSwapInterval(int interval);
+
+// True when `name` appears as a whole space-separated token of `list`.
+bool hasExtensionToken(const char* list, const char* name);
+
+// ---- Terminal ---------------------------------------------------------------
+
+// Standard output is a terminal (colour escapes make sense).
+bool stdoutIsTerminal();
+
+// Writes the ANSI sequence for a console attribute word (bits 0-2 foreground
+// blue, green, red; bit 3 bright; bits 4-6 background; bit 7 bright
+// background) when standard output is a terminal; nothing otherwise, so that
+// a log piped to a file stays plain text.
+void tintConsole(std::uint16_t attribute);
+
+// The ANSI escape for an attribute word, e.g. "\x1b[0;37;40m"; `out` holds at
+// least 32 characters. Pure, so the mapping is testable without a terminal.
+void consoleEscape(std::uint16_t attribute, char* out);
+
+namespace testing {
 // Overrides the terminal test for tintConsole. -1 restores the real test.
 void forceTerminal(int isTerminal);
 }  // namespace testing
 
-}  // namespace easel::platform
-
-namespace easel::platform {
-// The X window of the current GLX drawable, or 0 without a current context.
-unsigned long currentWindow();
 }  // namespace easel::platform

@@ -1,0 +1,202 @@
+// X11: the display check with its answer limit, the window watch, display loss, size hints, the current window.
+#include "frame/platform.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace easel::platform {
+namespace {
+
+struct WindowWatch {
+  Display* watcher = nullptr;  // second connection, only for StructureNotify on our window
+  unsigned long window = 0;    // X id of the watched window
+  bool gone = false;           // destroyed, or an X error named it as missing
+  XErrorHandler previous = nullptr;
+};
+WindowWatch watch;
+
+// Runs inside Xlib with its display lock held: it may only note the loss.
+// Calling exit here deadlocks in libX11.
+int noteWindowErrors(Display* display, XErrorEvent* error) {
+  if (watch.window != 0 && error->resourceid == watch.window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    watch.gone = true;
+    return 0;
+  }
+  // A GLX drawable error on our window also arrives with the window id, but
+  // under an extension error code; anything else keeps Xlib's usual handling.
+  if (watch.window != 0 && error->resourceid == watch.window && error->error_code >= 128) {
+    watch.gone = true;
+    return 0;
+  }
+  return watch.previous ? watch.previous(display, error) : 0;
+}
+
+constexpr unsigned kAnswerSeconds = 5;  // a live server opens a window in well under a second
+const char* probedDisplay = "";         // DISPLAY as requireDisplay found it
+
+// What requireDisplay's limit replaced, restored by displayAnswered.
+struct AnswerLimit {
+  bool armed = false;
+  struct sigaction previous {};
+  unsigned pending = 0;  // s, an alarm the program had set
+};
+AnswerLimit answerLimit;
+
+struct DisplayLoss {
+  bool lost = false;               // an X connection of ours has broken
+  bool (*lastWords)() = nullptr;   // runs before the process ends
+};
+DisplayLoss loss;
+
+// Xlib's own I/O error handler writes its line and calls exit itself, whose
+// handlers then tear the dead connection down (freeglut's adds a misleading
+// "extension missing" line): this one writes the line and returns, so that
+// Xlib goes on to the exit handler below. The display is unlocked here.
+int noteLostConnection(Display* display) {
+  loss.lost = true;
+  std::fprintf(stderr, "easel: the connection to the X display \"%s\" broke (the server shut down or the connection "
+               "was killed)\n", DisplayString(display));
+  return 0;
+}
+
+// What Xlib calls once the I/O error handler has returned; it must not return.
+void connectionLost(Display*, void*) {
+  loss.lost = true;
+  markExitUnderWay();
+  if (loss.lastWords != nullptr) loss.lastWords();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+// A descriptor among 0-2 that is closed would be the next one a socket gets.
+void keepStandardStreamsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) return;
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+// SIGALRM while XOpenDisplay waits for the server: only async-signal-safe calls.
+void noAnswer(int) {
+  const char* parts[] = {"easel: the X display \"", probedDisplay, "\" does not answer\n"};
+  for (const char* part : parts) {
+    ssize_t ignored = write(STDERR_FILENO, part, std::strlen(part));
+    (void)ignored;
+  }
+  _exit(1);
+}
+
+}  // namespace
+
+void requireDisplay() {
+  if (watch.watcher != nullptr) return;
+  keepStandardStreamsOpen();
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
+    markExitUnderWay();
+    std::exit(1);
+  }
+  probedDisplay = name;
+  struct sigaction onAlarm{};
+  onAlarm.sa_handler = noAnswer;
+  sigemptyset(&onAlarm.sa_mask);
+  sigaction(SIGALRM, &onAlarm, &answerLimit.previous);
+  answerLimit.pending = alarm(kAnswerSeconds);
+  answerLimit.armed = true;
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) {
+    displayAnswered();
+    std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
+    markExitUnderWay();
+    std::exit(1);
+  }
+  watch.watcher = display;
+}
+
+void displayAnswered() {
+  if (!answerLimit.armed) return;
+  alarm(0);
+  sigaction(SIGALRM, &answerLimit.previous, nullptr);
+  if (answerLimit.pending != 0) alarm(answerLimit.pending);  // an alarm the program had set stays set
+  answerLimit = AnswerLimit{};
+}
+
+void watchWindow(unsigned long xWindow) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr || xWindow == 0) return;
+  watch.window = xWindow;
+  watch.gone = false;
+  XErrorHandler old = XSetErrorHandler(noteWindowErrors);
+  if (old != noteWindowErrors) watch.previous = old;
+  if (watch.watcher == nullptr) watch.watcher = XOpenDisplay(DisplayString(display));
+  if (watch.watcher != nullptr) {
+    XSelectInput(watch.watcher, static_cast<Window>(xWindow), StructureNotifyMask);
+    XFlush(watch.watcher);
+  }
+}
+
+bool windowGone() {
+  if (watch.gone) return true;
+  if (watch.watcher == nullptr) return false;
+  while (XPending(watch.watcher) > 0) {
+    XEvent event;
+    XNextEvent(watch.watcher, &event);
+    if (event.type == DestroyNotify && event.xdestroywindow.window == watch.window) watch.gone = true;
+  }
+  return watch.gone;
+}
+
+unsigned long watchedWindow() { return watch.window; }
+
+void endOnDisplayLoss(bool (*lastWords)()) {
+  loss.lastWords = lastWords;
+  XSetIOErrorHandler(noteLostConnection);
+  if (Display* glut = glXGetCurrentDisplay()) XSetIOErrorExitHandler(glut, connectionLost, nullptr);
+  if (watch.watcher != nullptr) XSetIOErrorExitHandler(watch.watcher, connectionLost, nullptr);
+}
+
+bool displayLost() { return loss.lost; }
+
+void advertiseLargestSize(unsigned long xWindow, int width, int height) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr || xWindow == 0) return;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display, static_cast<Window>(xWindow), &hints, &supplied) == 0) hints = XSizeHints{};
+  hints.flags |= PMaxSize;
+  hints.max_width = width;
+  hints.max_height = height;
+  XSetWMNormalHints(display, static_cast<Window>(xWindow), &hints);
+}
+
+unsigned long largestPropertyBytes() {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr) return 0;
+  long units = XExtendedMaxRequestSize(display);  // 0 without BIG-REQUESTS
+  if (units <= 0) units = XMaxRequestSize(display);
+  // A ChangeProperty request spends 24 bytes on its header, and 4 more on
+  // the length when it is a big request.
+  constexpr long kHeaderBytes = 28;
+  return units * 4 > kHeaderBytes ? static_cast<unsigned long>(units * 4 - kHeaderBytes) : 0;
+}
+
+// GLUT names its windows by numbers of its own; the X id comes from GLX.
+unsigned long currentWindow() { return static_cast<unsigned long>(glXGetCurrentDrawable()); }
+
+}  // namespace easel::platform
