@@ -12,7 +12,7 @@ easel::StyleRecordsState state;
 
 void buildCircleTable(int segments, float step) {
   state.circleTableSize = segments;
-  easel::drawingState().activeStyle.circleSegments = segments;
+  easel::setActiveCircleSegments(segments);
   // The angle is accumulated in floats, as the primitives that read the table expect.
   float angle = 0.0f;
   for (int i = 0; i < segments; ++i) {
@@ -51,11 +51,10 @@ void ofEnsureCircleTable() {
 
 void ofSetPolyMode(int rule) {
   if (rule >= OF_POLY_WINDING_ODD && rule <= OF_POLY_WINDING_ABS_GEQ_TWO) {
-    state.windingRule = rule;
+    easel::setActiveWindingRule(rule);
   } else {
     ofWriteLog(OF_ERROR, " error in ofSetPolyMode");
   }
-  easel::drawingState().activeStyle.windingRule = state.windingRule;
 }
 
 ofStyle ofCaptureStyle() { return easel::drawingState().activeStyle; }
