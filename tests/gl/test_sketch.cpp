@@ -12,7 +12,7 @@
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
 #include "graphics/drawing_state_internal.h"
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 #include "support/gl_window.h"
 
 namespace {
