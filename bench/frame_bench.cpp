@@ -10,7 +10,7 @@
 
 #include "bench_support.h"
 #include "easel.h"
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 
 void easel_bench::handProjection(int width, int height) {
   const float w = static_cast<float>(width);

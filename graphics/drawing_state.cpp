@@ -63,22 +63,15 @@ void ofSetDrawColorHex(int rgb) {
                  static_cast<int>(bits & 0xFFu));
 }
 
-void ofSetFilled() {
-  state.fillMode = OF_SHAPE_FILLED;
-  state.activeStyle.filled = true;
-}
+void ofSetFilled() { state.activeStyle.filled = true; }
 
-void ofSetOutlined() {
-  state.fillMode = OF_SHAPE_OUTLINED;
-  state.activeStyle.filled = false;
-}
+void ofSetOutlined() { state.activeStyle.filled = false; }
 
 void ofSetRectAnchor(int anchor) {
-  if (anchor == OF_ANCHOR_CORNER || anchor == OF_ANCHOR_CENTER) state.rectAnchor = anchor;
-  state.activeStyle.rectAnchor = state.rectAnchor;
+  if (anchor == OF_ANCHOR_CORNER || anchor == OF_ANCHOR_CENTER) state.activeStyle.rectAnchor = anchor;
 }
 
-int ofGetRectAnchor() { return state.rectAnchor; }
+int ofGetRectAnchor() { return state.rectAnchor(); }
 
 void ofEnableAlphaMix() {
   noteIfBeforeWindow("ofEnableAlphaMix");
@@ -95,13 +88,11 @@ void ofDisableAlphaMix() {
 
 void ofSmoothOn() {
   noteIfBeforeWindow("ofSmoothOn");
-  state.smoothOutlines = true;
   state.activeStyle.smoothOutlines = true;
 }
 
 void ofSmoothOff() {
   noteIfBeforeWindow("ofSmoothOff");
-  state.smoothOutlines = false;
   state.activeStyle.smoothOutlines = false;
 }
 

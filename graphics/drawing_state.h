@@ -22,6 +22,15 @@ class ofColor {
   float a = 255.0f;
 };
 
+// Polygon winding rules (the GLU tessellator's).
+enum : int {
+  OF_POLY_WINDING_ODD = 100130,
+  OF_POLY_WINDING_NONZERO = 100131,
+  OF_POLY_WINDING_POSITIVE = 100132,
+  OF_POLY_WINDING_NEGATIVE = 100133,
+  OF_POLY_WINDING_ABS_GEQ_TWO = 100134,
+};
+
 // The whole drawing style, as the setters last left it.
 class ofStyle {
  public:
@@ -30,14 +39,14 @@ class ofStyle {
   ofStyle(const ofStyle&) = default;
   ofStyle& operator=(const ofStyle&) = default;
 
-  ofColor drawColor;             // 0-255 per channel
-  int windingRule = 100130;      // GLU_TESS_WINDING_ODD; see ofSetPolyMode
-  int rectAnchor = 0;            // OF_ANCHOR_CORNER or OF_ANCHOR_CENTER
-  bool filled = true;            // shapes filled (true) or outlined
-  bool alphaMix = false;         // alpha blending on
-  bool smoothOutlines = false;   // outlines antialiased
-  int circleSegments = 20;       // segments of circles and ellipses
-  float strokeWidth = 1.0f;      // line width, pixels
+  ofColor drawColor;                      // 0-255 per channel
+  int windingRule = OF_POLY_WINDING_ODD;  // one of the OF_POLY_WINDING_* rules; see ofSetPolyMode
+  int rectAnchor = 0;                     // OF_ANCHOR_CORNER or OF_ANCHOR_CENTER
+  bool filled = true;                     // shapes filled (true) or outlined
+  bool alphaMix = false;                  // alpha blending on
+  bool smoothOutlines = false;            // outlines antialiased
+  int circleSegments = 20;                // segments of circles and ellipses
+  float strokeWidth = 1.0f;               // line width, pixels
 };
 
 enum : int {

@@ -6,16 +6,25 @@
 
 namespace easel {
 
-// The drawing state's working values, one per process.
+// The drawing state, one per process. The active style is the only store of
+// the style's values: what the primitives read are views of it, so no setter
+// can leave the style captured and saved disagreeing with what is drawn.
 struct DrawingState {
-  ofStyle activeStyle;               // mirror of the working values
-  float fillMode = OF_SHAPE_FILLED;  // OF_SHAPE_FILLED or OF_SHAPE_OUTLINED
-  int rectAnchor = OF_ANCHOR_CORNER;
-  bool smoothOutlines = false;
+  ofStyle activeStyle;                                 // the current style, as ofCaptureStyle copies it
   float backgroundRgba[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // 0-1 scale, unclamped
   bool autoClear = true;
+
+  // OF_SHAPE_FILLED exactly when the style is filled, else OF_SHAPE_OUTLINED.
+  float fillMode() const { return activeStyle.filled ? OF_SHAPE_FILLED : OF_SHAPE_OUTLINED; }
+  int rectAnchor() const { return activeStyle.rectAnchor; }  // OF_ANCHOR_CORNER or OF_ANCHOR_CENTER
+  bool smoothOutlines() const { return activeStyle.smoothOutlines; }
 };
 
 DrawingState& drawingState();
+
+// The two fields of the active style that the style module decides: the
+// segment count of the circle table it built, and the winding rule it accepted.
+inline void setActiveCircleSegments(int segments) { drawingState().activeStyle.circleSegments = segments; }
+inline void setActiveWindingRule(int rule) { drawingState().activeStyle.windingRule = rule; }
 
 }  // namespace easel

@@ -12,11 +12,11 @@ float rectVertices[8];
 
 void ofDrawRect(float x, float y, float w, float h) {
   const easel::DrawingState& state = easel::drawingState();
-  const bool smoothed = state.smoothOutlines && state.fillMode == OF_SHAPE_OUTLINED;
+  const bool smoothed = state.smoothOutlines() && state.fillMode() == OF_SHAPE_OUTLINED;
   if (smoothed) ofBeginOutlineSmoothing();
 
   float x1 = x, y1 = y, x2 = x + w, y2 = y + h;
-  if (state.rectAnchor != OF_ANCHOR_CORNER) {
+  if (state.rectAnchor() != OF_ANCHOR_CORNER) {
     x1 = x - w * 0.5f;
     x2 = x + w * 0.5f;
     y1 = y - h * 0.5f;
@@ -33,7 +33,7 @@ void ofDrawRect(float x, float y, float w, float h) {
 
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, 0, rectVertices);
-  glDrawArrays(state.fillMode == OF_SHAPE_FILLED ? GL_TRIANGLE_FAN : GL_LINE_LOOP, 0, 4);
+  glDrawArrays(state.fillMode() == OF_SHAPE_FILLED ? GL_TRIANGLE_FAN : GL_LINE_LOOP, 0, 4);
 
   if (smoothed) ofEndOutlineSmoothing();
 }

@@ -10,9 +10,14 @@ namespace {
 
 easel::StyleRecordsState state;
 
-void buildCircleTable(int segments, float step) {
+constexpr double kTwoPi = 6.283185307179586;
+// What circles are drawn with when no segment count was ever set.
+constexpr int kDefaultCircleSegments = 22;
+
+void buildCircleTable(int segments) {
   state.circleTableSize = segments;
-  easel::drawingState().activeStyle.circleSegments = segments;
+  easel::setActiveCircleSegments(segments);
+  const float step = static_cast<float>(kTwoPi / segments);
   // The angle is accumulated in floats, as the primitives that read the table expect.
   float angle = 0.0f;
   for (int i = 0; i < segments; ++i) {
@@ -40,22 +45,21 @@ void ofSetCircleSegments(int segments) {
   if (count > OF_MAX_CIRCLE_SEGMENTS - 1) count = OF_MAX_CIRCLE_SEGMENTS;
   if (count < 1) count = 1;
   if (count == 1 || count == state.circleTableSize) return;
-  buildCircleTable(count, static_cast<float>(6.283185307179586 / count));
+  buildCircleTable(count);
 }
 
 void ofEnsureCircleTable() {
-  if (!state.circleTableReady && state.circleTableSize != 22) {
-    buildCircleTable(22, static_cast<float>(6.283185307179586 / 22));
+  if (!state.circleTableReady && state.circleTableSize != kDefaultCircleSegments) {
+    buildCircleTable(kDefaultCircleSegments);
   }
 }
 
 void ofSetPolyMode(int rule) {
   if (rule >= OF_POLY_WINDING_ODD && rule <= OF_POLY_WINDING_ABS_GEQ_TWO) {
-    state.windingRule = rule;
+    easel::setActiveWindingRule(rule);
   } else {
     ofWriteLog(OF_ERROR, " error in ofSetPolyMode");
   }
-  easel::drawingState().activeStyle.windingRule = state.windingRule;
 }
 
 ofStyle ofCaptureStyle() { return easel::drawingState().activeStyle; }

@@ -7,15 +7,6 @@
 constexpr int OF_MAX_CIRCLE_SEGMENTS = 1024;  // capacity of the circle table, in (cos, sin) pairs
 constexpr int OF_MAX_SAVED_STYLES = 32;       // depth of the saved-style history
 
-// Polygon winding rules (the GLU tessellator's).
-enum : int {
-  OF_POLY_WINDING_ODD = 100130,
-  OF_POLY_WINDING_NONZERO = 100131,
-  OF_POLY_WINDING_POSITIVE = 100132,
-  OF_POLY_WINDING_NEGATIVE = 100133,
-  OF_POLY_WINDING_ABS_GEQ_TWO = 100134,
-};
-
 // Segments of circles and ellipses: clamped to at most 1024; 1 or fewer is
 // ignored, and asking for the current count rebuilds nothing.
 void ofSetCircleSegments(int segments);

@@ -1,4 +1,4 @@
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 
 int main() {
   ofAppGlutWindow window;

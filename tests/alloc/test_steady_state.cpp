@@ -10,7 +10,7 @@
 
 #include "allocation_counter.h"
 #include "frame/glut_window_internal.h"
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 #include "support/gl_window.h"
 
 namespace {

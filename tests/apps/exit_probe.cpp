@@ -13,7 +13,7 @@
 
 #include "easel.h"
 #include "frame/platform.h"
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 
 namespace {
 

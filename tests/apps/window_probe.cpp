@@ -34,7 +34,7 @@
 
 #include "easel.h"
 #include "frame/platform.h"
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 
 namespace {
 

@@ -435,13 +435,11 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false},
         StyleRow{"windingIntMin", [](ofStyle& s) { s.windingRule = INT_MIN; },
                  [] {
-                   EXPECT_EQ(easel::styleRecordsState().windingRule, OF_POLY_WINDING_NONZERO);
                    EXPECT_EQ(mirror().windingRule, OF_POLY_WINDING_NONZERO);
                  },
                  true, false},
         StyleRow{"windingIntMax", [](ofStyle& s) { s.windingRule = INT_MAX; },
                  [] {
-                   EXPECT_EQ(easel::styleRecordsState().windingRule, OF_POLY_WINDING_NONZERO);
                    EXPECT_EQ(mirror().windingRule, OF_POLY_WINDING_NONZERO);
                  },
                  true, false}),

@@ -205,9 +205,9 @@ Snapshot snapshot() {
   glGetFloatv(GL_LINE_WIDTH, &s.lineWidth);
   s.matrixMode = getInt(GL_MATRIX_MODE);
   const easel::DrawingState& d = easel::drawingState();
-  s.fillMode = d.fillMode;
-  s.rectAnchor = d.rectAnchor;
-  s.smoothOutlines = d.smoothOutlines;
+  s.fillMode = d.fillMode();
+  s.rectAnchor = d.rectAnchor();
+  s.smoothOutlines = d.smoothOutlines();
   s.mirror = d.activeStyle.drawColor;
   return s;
 }

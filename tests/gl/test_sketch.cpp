@@ -12,7 +12,7 @@
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
 #include "graphics/drawing_state_internal.h"
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -183,7 +183,7 @@ TEST(FollowerPaint, NineDrawsBlueGreenRedForEachSquareInTurn) {
       const Pixel got = backPixel(static_cast<int>(points[i].x), static_cast<int>(points[i].y));
       EXPECT_EQ(got, want) << "got " << describe(got) << " want " << describe(want);
     }
-    EXPECT_EQ(easel::drawingState().fillMode, OF_SHAPE_FILLED);
+    EXPECT_EQ(easel::drawingState().fillMode(), OF_SHAPE_FILLED);
     EXPECT_EQ(ofGetRectAnchor(), OF_ANCHOR_CENTER);
   }
 }
@@ -296,8 +296,8 @@ TEST(SketchApp, SwapSyncRequestIsSilentWithoutSwapControl) {
 
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   const easel::DrawingState& after = easel::drawingState();
-  EXPECT_EQ(after.fillMode, before.fillMode);
-  EXPECT_EQ(after.rectAnchor, before.rectAnchor);
+  EXPECT_EQ(after.fillMode(), before.fillMode());
+  EXPECT_EQ(after.rectAnchor(), before.rectAnchor());
   EXPECT_EQ(after.activeStyle.alphaMix, before.activeStyle.alphaMix);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(after.backgroundRgba[i], before.backgroundRgba[i]);
   EXPECT_TRUE(glIsEnabled(GL_BLEND));

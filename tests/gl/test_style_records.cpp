@@ -126,10 +126,9 @@ void expectStateMatches(const ofStyle& style) {
   EXPECT_FLOAT_EQ(color[3], style.drawColor.a / 255.0f);
   EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, style.alphaMix);
   EXPECT_EQ(glLineWidthNow(), style.strokeWidth);
-  EXPECT_EQ(drawing().fillMode, style.filled ? OF_SHAPE_FILLED : OF_SHAPE_OUTLINED);
-  EXPECT_EQ(drawing().rectAnchor, style.rectAnchor);
-  EXPECT_EQ(drawing().smoothOutlines, style.smoothOutlines);
-  EXPECT_EQ(records().windingRule, style.windingRule);
+  EXPECT_EQ(drawing().fillMode(), style.filled ? OF_SHAPE_FILLED : OF_SHAPE_OUTLINED);
+  EXPECT_EQ(drawing().rectAnchor(), style.rectAnchor);
+  EXPECT_EQ(drawing().smoothOutlines(), style.smoothOutlines);
   // Before any table the mirror's 20 has no table behind it.
   EXPECT_EQ(records().circleTableSize, records().circleTableReady ? style.circleSegments : 0);
 }
@@ -322,7 +321,6 @@ TEST_F(StyleRecords, TheFiveWindingRulesAreAcceptedSilently) {
     SCOPED_TRACE("rule " + std::to_string(row.ours));
     EXPECT_EQ(row.ours, static_cast<int>(row.glu)) << "constant differs from the tessellator's";
     EXPECT_EQ(stdoutOf([&] { ofSetPolyMode(row.ours); }), "");
-    EXPECT_EQ(records().windingRule, row.ours);
     EXPECT_EQ(ofCaptureStyle().windingRule, row.ours);
   }
 }
@@ -332,18 +330,15 @@ TEST_F(StyleRecords, OtherWindingRulesAreLoggedAndLeaveTheRule) {
   ofSetPolyMode(OF_POLY_WINDING_POSITIVE);
   for (int rule : rejected) {
     SCOPED_TRACE("rule " + std::to_string(rule));
-    // A stale mirror shows whether the rejected call still copies the working value.
-    drawing().activeStyle.windingRule = 555;
     EXPECT_EQ(stdoutOf([&] { ofSetPolyMode(rule); }), kPolyModeError);
-    EXPECT_EQ(records().windingRule, OF_POLY_WINDING_POSITIVE);
-    EXPECT_EQ(drawing().activeStyle.windingRule, OF_POLY_WINDING_POSITIVE);
+    EXPECT_EQ(ofCaptureStyle().windingRule, OF_POLY_WINDING_POSITIVE);
   }
 }
 
 TEST_F(StyleRecords, RejectedWindingRuleIsSilentAboveTheErrorThreshold) {
   ofSetLogThreshold(OF_FATAL_ERROR);
   EXPECT_EQ(stdoutOf([] { ofSetPolyMode(7); }), "");
-  EXPECT_EQ(records().windingRule, OF_POLY_WINDING_ODD);
+  EXPECT_EQ(ofCaptureStyle().windingRule, OF_POLY_WINDING_ODD);
   ofSetLogThreshold(OF_WARNING);
 }
 
@@ -510,9 +505,8 @@ TEST_F(StyleRecords, ApplyKeepsPreviousValuesWhereASetterRejects) {
   EXPECT_EQ(tableNow(), before);
   EXPECT_EQ(records().circleTableSize, 12);
   EXPECT_EQ(drawing().activeStyle.circleSegments, 12);
-  EXPECT_EQ(drawing().rectAnchor, OF_ANCHOR_CENTER);
+  EXPECT_EQ(drawing().rectAnchor(), OF_ANCHOR_CENTER);
   EXPECT_EQ(drawing().activeStyle.rectAnchor, OF_ANCHOR_CENTER);
-  EXPECT_EQ(records().windingRule, OF_POLY_WINDING_POSITIVE);
   EXPECT_EQ(drawing().activeStyle.windingRule, OF_POLY_WINDING_POSITIVE);
   EXPECT_EQ(drawing().activeStyle.strokeWidth, 2.0f);
   EXPECT_EQ(glLineWidthNow(), 2.0f);

@@ -1,4 +1,4 @@
-#include "sketch/test_app.h"
+#include "sketch/followers.h"
 
 followerTrio::followerTrio() : rateA(0.5f), rateB(0.1f), rateC(0.05f) {}
 
