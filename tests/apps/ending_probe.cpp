@@ -20,14 +20,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <string>
 
 #include "easel.h"
 #include "frame/platform.h"
+#include "support/app_options.h"
+#include "support/app_output.h"
 
 namespace {
 
@@ -43,11 +41,7 @@ struct Options {
 };
 Options options;
 
-void line(const std::string& text) {
-  const std::string withEnd = text + "\n";
-  ssize_t ignored = write(STDERR_FILENO, withEnd.data(), withEnd.size());
-  (void)ignored;
-}
+using easel_test::line;
 
 // Sleeps through signals: the application's own slow code does not end early.
 void busyFor(int milliseconds) {
@@ -57,9 +51,7 @@ void busyFor(int milliseconds) {
 }
 
 void ownTermHandler(int) {
-  const char text[] = "own handler\n";
-  ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
-  (void)ignored;
+  line("own handler");
   _exit(42);
 }
 
@@ -81,7 +73,7 @@ class EndingProbe : public ofBaseApp {
     ofSetFilled();
     ofSetDrawColor(200, 80, 40);
     ofDrawRect(static_cast<float>(mouseX), static_cast<float>(mouseY), 20.0f, 20.0f);
-    if (frames <= 10 || options.rate != 0) line("draw " + std::to_string(frames));
+    if (frames <= 10 || options.rate != 0) line("draw ", frames);
     if (frames == options.logAt) ofWriteLog(OF_WARNING, "frame %d", frames);
     if (frames == 3 && options.slowDrawMillis > 0) {
       line("slow draw begins");
@@ -108,10 +100,10 @@ class EndingProbe : public ofBaseApp {
   }
 
   void onKeyDown(int key) override {
-    if (options.keyLines) line("key " + std::to_string(key));
+    if (options.keyLines) line("key ", key);
   }
   void onKeyUp(int key) override {
-    if (options.keyLines) line("keyup " + std::to_string(key));
+    if (options.keyLines) line("keyup ", key);
   }
 
  private:
@@ -123,31 +115,17 @@ struct ExitListener {
 };
 
 bool parse(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--rate" && hasValue) {
-      options.rate = std::atoi(argv[++i]);
-    } else if (arg == "--slow-draw" && hasValue) {
-      options.slowDrawMillis = std::atoi(argv[++i]);
-    } else if (arg == "--slow-exit" && hasValue) {
-      options.slowExitMillis = std::atoi(argv[++i]);
-    } else if (arg == "--exit-draws") {
-      options.exitDraws = true;
-    } else if (arg == "--own-term") {
-      options.ownTerm = true;
-    } else if (arg == "--key-lines") {
-      options.keyLines = true;
-    } else if (arg == "--no-repeat") {
-      options.noRepeat = true;
-    } else if (arg == "--log-at" && hasValue) {
-      options.logAt = std::atoi(argv[++i]);
-    } else {
-      std::fprintf(stderr, "ending_probe: unknown option %s\n", arg.c_str());
-      return false;
-    }
-  }
-  return true;
+  using easel_test::value;
+  return easel_test::Options("ending_probe")
+      .option("--rate", value("N", options.rate))
+      .option("--slow-draw", value("MS", options.slowDrawMillis))
+      .option("--slow-exit", value("MS", options.slowExitMillis))
+      .flag("--exit-draws", options.exitDraws)
+      .flag("--own-term", options.ownTerm)
+      .flag("--key-lines", options.keyLines)
+      .flag("--no-repeat", options.noRepeat)
+      .option("--log-at", value("N", options.logAt))
+      .parse(argc, argv);
 }
 
 }  // namespace
@@ -166,7 +144,7 @@ int main(int argc, char** argv) {
 
   ofAppGlutWindow window;
   ofOpenWindow(&window, 500, 500, OF_SCREEN_WINDOW);
-  line("window " + std::to_string(easel::platform::currentWindow()));
+  line("window ", easel::platform::currentWindow());
   ofStartApp(new EndingProbe());
   return 0;
 }

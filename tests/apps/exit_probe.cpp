@@ -7,25 +7,19 @@
 // display pass, then "exit", "exitEvent", "~app" during exit processing.
 // Option: --exit-code N   the application calls exit(N) itself from update
 //                         once the first frame has been drawn.
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "easel.h"
 #include "frame/platform.h"
 #include "sketch/followers.h"
+#include "support/app_options.h"
+#include "support/app_output.h"
 
 namespace {
 
 int exitCode = -1;  // -1: the application never calls exit itself
 
-// Unbuffered stderr and one fputs per line, so a line is never split or lost
-// when the process ends inside an X error or a signal.
-void line(const char* text) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s\n", text);
-  std::fputs(buffer, stderr);
-}
+using easel_test::line;
 
 class ExitProbe : public testApp {
  public:
@@ -58,14 +52,8 @@ struct ExitListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setvbuf(stderr, nullptr, _IONBF, 0);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--exit-code") == 0 && i + 1 < argc) {
-      exitCode = std::atoi(argv[++i]);
-    } else {
-      std::fprintf(stderr, "exit_probe: unknown option %s\n", argv[i]);
-      return 2;
-    }
+  if (!easel_test::Options("exit_probe").option("--exit-code", easel_test::value("N", exitCode)).parse(argc, argv)) {
+    return 2;
   }
   // Never removed: it must still listen while exit processing notifies.
   static ExitListener listener;
@@ -73,9 +61,7 @@ int main(int argc, char** argv) {
 
   ofAppGlutWindow window;
   ofOpenWindow(&window, 500, 500, OF_SCREEN_WINDOW);
-  char text[48];
-  std::snprintf(text, sizeof text, "window %lu", easel::platform::currentWindow());
-  line(text);
+  line("window ", easel::platform::currentWindow());
   ofStartApp(new ExitProbe());
   return 0;
 }

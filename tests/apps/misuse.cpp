@@ -7,21 +7,13 @@
 //                        ends on the first frame with status 0
 //   --before-window      drawing and window settings before ofOpenWindow;
 //                        the sketch ends on its first frame with status 0
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "easel.h"
+#include "support/app_options.h"
+#include "support/app_output.h"
 
 namespace {
 
-void line(const std::string& text) {
-  const std::string withEnd = text + "\n";
-  ssize_t ignored = write(STDERR_FILENO, withEnd.data(), withEnd.size());
-  (void)ignored;
-}
+using easel_test::line;
 
 class Second : public ofBaseApp {
  public:
@@ -52,27 +44,31 @@ struct ExitListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
+  bool noWindow = false, secondStart = false, beforeWindow = false;
+  easel_test::Options options("misuse");
+  options.flag("--no-window", noWindow).flag("--second-start", secondStart).flag("--before-window", beforeWindow);
+  if (!options.parse(argc, argv)) return 2;
+  if (noWindow + secondStart + beforeWindow != 1) {
+    line("misuse: give exactly one option");
+    line(options.usage());
+    return 2;
+  }
   static ExitListener listener;
   ofAddListener(ofCoreEvents.exitEvent, &listener, &ExitListener::onExit);
 
-  if (mode == "--no-window") {
+  if (noWindow) {
     ofStartApp(new First(false));
     line("ofStartApp returned");
     return 0;
   }
-  if (mode == "--before-window") {
+  if (beforeWindow) {
     ofSetBackground(255, 0, 0);
     ofSetDrawColor(0, 255, 0);
     ofSetCaption("lost");
     ofSetTargetRate(30);
   }
-  if (mode != "--second-start" && mode != "--before-window") {
-    line("misuse: unknown option " + mode);
-    return 2;
-  }
   ofAppGlutWindow window;
   ofOpenWindow(&window, 200, 200, OF_SCREEN_WINDOW);
-  ofStartApp(new First(mode == "--second-start"));
+  ofStartApp(new First(secondStart));
   return 0;
 }

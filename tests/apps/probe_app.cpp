@@ -19,13 +19,12 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <optional>
 
 #include "easel.h"
 #include "frame/platform.h"
+#include "support/app_options.h"
+#include "support/app_output.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ struct Options {
   bool nullApp = false;
   bool game = false;
   bool earlyMotion = false;
-  bool setThreshold = false;
-  int threshold = 0;
+  std::optional<int> threshold;  // empty: the kit's own threshold is left alone
   int frames = 8;
 };
 
@@ -42,16 +40,11 @@ int lineNumber = 0;
 int passes = 0;  // display passes seen, counted whether journaled or not
 Options options;
 
-// One complete line per call: a single fprintf on an unbuffered stream, so
-// freeglut's own messages on the same stream cannot split it.
-void journal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void journal(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::fprintf(stderr, "%d %s\n", ++lineNumber, text);
+// One whole line per entry, so freeglut's own messages on the same stream
+// cannot split it.
+template <class... Pieces>
+void journal(const Pieces&... pieces) {
+  easel_test::line(++lineNumber, " ", pieces...);
 }
 
 // Per-frame traffic is journaled only up to the frame limit. Updates before
@@ -92,18 +85,18 @@ class ProbeApp : public ofBaseApp {
   }
   void draw() override {
     ++passes;
-    if (drawJournaled()) journal("draw %d @%d,%d", passes, mouseX, mouseY);
+    if (drawJournaled()) journal("draw ", passes, " @", mouseX, ",", mouseY);
   }
-  void exit() override { journal("exit passes=%d context=%d", passes, contextCurrent()); }
+  void exit() override { journal("exit passes=", passes, " context=", contextCurrent()); }
 
-  void onResize(int w, int h) override { journal("onResize %d %d", w, h); }
-  void onKeyDown(int key) override { journal("onKeyDown %d", key); }
-  void onKeyUp(int key) override { journal("onKeyUp %d", key); }
-  void onMouseMove(int x, int y) override { journal("onMouseMove %d %d @%d,%d", x, y, mouseX, mouseY); }
-  void onMouseDrag(int x, int y, int b) override { journal("onMouseDrag %d %d %d", x, y, b); }
-  void onMouseDown(int x, int y, int b) override { journal("onMouseDown %d %d %d", x, y, b); }
+  void onResize(int w, int h) override { journal("onResize ", w, " ", h); }
+  void onKeyDown(int key) override { journal("onKeyDown ", key); }
+  void onKeyUp(int key) override { journal("onKeyUp ", key); }
+  void onMouseMove(int x, int y) override { journal("onMouseMove ", x, " ", y, " @", mouseX, ",", mouseY); }
+  void onMouseDrag(int x, int y, int b) override { journal("onMouseDrag ", x, " ", y, " ", b); }
+  void onMouseDown(int x, int y, int b) override { journal("onMouseDown ", x, " ", y, " ", b); }
   void onMouseUp() override { journal("onMouseUp"); }
-  void onMouseUpAt(int x, int y, int b) override { journal("onMouseUpAt %d %d %d", x, y, b); }
+  void onMouseUpAt(int x, int y, int b) override { journal("onMouseUpAt ", x, " ", y, " ", b); }
 };
 
 // Journals every core event the frame notifies.
@@ -136,53 +129,40 @@ class EventProbe {
   void onDraw(ofEventArgs&) {
     // With no application nothing else counts the passes.
     if (options.nullApp) ++passes;
-    if (drawJournaled()) journal("drawEvent %d", passes);
+    if (drawJournaled()) journal("drawEvent ", passes);
   }
-  void onExit(ofEventArgs&) { journal("exitEvent context=%d", contextCurrent()); }
-  void onResize(ofResizeEventArgs& a) { journal("resizeEvent %d %d", a.width, a.height); }
-  void onKeyDown(ofKeyEventArgs& a) { journal("keyDownEvent %d", a.key); }
-  void onKeyUp(ofKeyEventArgs& a) { journal("keyUpEvent %d", a.key); }
-  void onMouseMove(ofMouseEventArgs& a) { journal("mouseMoveEvent %d %d %d", a.x, a.y, a.button); }
-  void onMouseDrag(ofMouseEventArgs& a) { journal("mouseDragEvent %d %d %d", a.x, a.y, a.button); }
-  void onMouseDown(ofMouseEventArgs& a) { journal("mouseDownEvent %d %d %d", a.x, a.y, a.button); }
-  void onMouseUp(ofMouseEventArgs& a) { journal("mouseUpEvent %d %d %d", a.x, a.y, a.button); }
+  void onExit(ofEventArgs&) { journal("exitEvent context=", contextCurrent()); }
+  void onResize(ofResizeEventArgs& a) { journal("resizeEvent ", a.width, " ", a.height); }
+  void onKeyDown(ofKeyEventArgs& a) { journal("keyDownEvent ", a.key); }
+  void onKeyUp(ofKeyEventArgs& a) { journal("keyUpEvent ", a.key); }
+  void onMouseMove(ofMouseEventArgs& a) { journal("mouseMoveEvent ", a.x, " ", a.y, " ", a.button); }
+  void onMouseDrag(ofMouseEventArgs& a) { journal("mouseDragEvent ", a.x, " ", a.y, " ", a.button); }
+  void onMouseDown(ofMouseEventArgs& a) { journal("mouseDownEvent ", a.x, " ", a.y, " ", a.button); }
+  void onMouseUp(ofMouseEventArgs& a) { journal("mouseUpEvent ", a.x, " ", a.y, " ", a.button); }
 };
 
 bool parse(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--null-app") {
-      options.nullApp = true;
-    } else if (arg == "--game") {
-      options.game = true;
-    } else if (arg == "--early-motion") {
-      options.earlyMotion = true;
-    } else if (arg == "--threshold" && hasValue) {
-      options.setThreshold = true;
-      options.threshold = std::atoi(argv[++i]);
-    } else if (arg == "--frames" && hasValue) {
-      options.frames = std::atoi(argv[++i]);
-    } else {
-      std::fprintf(stderr, "probe_app: unknown option %s\n", arg.c_str());
-      return false;
-    }
-  }
-  return true;
+  using easel_test::value;
+  return easel_test::Options("probe_app")
+      .flag("--null-app", options.nullApp)
+      .flag("--game", options.game)
+      .flag("--early-motion", options.earlyMotion)
+      .option("--threshold", value("N", options.threshold))
+      .option("--frames", value("N", options.frames))
+      .parse(argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setvbuf(stderr, nullptr, _IONBF, 0);
   if (!parse(argc, argv)) return 2;
-  if (options.setThreshold) ofSetLogThreshold(options.threshold);
+  if (options.threshold) ofSetLogThreshold(*options.threshold);
 
   new EventProbe();  // lives for the whole process, see EventProbe
 
   ofAppGlutWindow window;
   ofOpenWindow(&window, 500, 500, options.game ? OF_SCREEN_GAME : OF_SCREEN_WINDOW);
-  journal("window %lu", easel::platform::currentWindow());
+  journal("window ", easel::platform::currentWindow());
 
   ofStartApp(options.nullApp ? nullptr : new ProbeApp());
   journal("ofStartApp returned");

@@ -4,11 +4,11 @@
 // status 0.
 #include <GL/freeglut.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "easel.h"
+#include "support/app_options.h"
+#include "support/app_output.h"
 
 namespace {
 class SizeReporter : public ofBaseApp {
@@ -20,8 +20,8 @@ class SizeReporter : public ofBaseApp {
     const bool settled = ofGetScreenMode() != OF_SCREEN_FULL ||
                          (glutGet(GLUT_FULL_SCREEN) == 1 && ofWindowWidth() == ofDisplayWidth());
     if ((passes >= 6 && settled) || ofMillisSinceStart() > 10000) {
-      std::fprintf(stderr, "size %d %d\n", ofWindowWidth(), ofWindowHeight());
-      std::fprintf(stderr, "mode %d full %d\n", ofGetScreenMode(), glutGet(GLUT_FULL_SCREEN));
+      easel_test::line("size ", ofWindowWidth(), " ", ofWindowHeight());
+      easel_test::line("mode ", ofGetScreenMode(), " full ", glutGet(GLUT_FULL_SCREEN));
       std::exit(0);
     }
   }
@@ -32,12 +32,15 @@ class SizeReporter : public ofBaseApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "--full") == 0)) {
-    std::fprintf(stderr, "usage: sized_window WIDTH HEIGHT [--full]\n");
-    return 2;
-  }
+  int width = 0, height = 0;
+  bool full = false;
+  easel_test::Options options("sized_window");
+  options.positional(easel_test::value("WIDTH", width))
+      .positional(easel_test::value("HEIGHT", height))
+      .flag("--full", full);
+  if (!options.parse(argc, argv)) return 2;
   ofAppGlutWindow window;
-  ofOpenWindow(&window, std::atoi(argv[1]), std::atoi(argv[2]), argc == 4 ? OF_SCREEN_FULL : OF_SCREEN_WINDOW);
+  ofOpenWindow(&window, width, height, full ? OF_SCREEN_FULL : OF_SCREEN_WINDOW);
   ofStartApp(new SizeReporter());
   return 0;
 }

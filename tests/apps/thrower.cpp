@@ -9,23 +9,19 @@
 //                                              reached by Escape
 // Handlers and listeners reached by input throw only on input, so a test
 // sends a key or moves the pointer.
-#include <unistd.h>
-
 #include <stdexcept>
 #include <string>
 
 #include "easel.h"
 #include "frame/platform.h"
+#include "support/app_options.h"
+#include "support/app_output.h"
 
 namespace {
 
 std::string where;
 
-void line(const std::string& text) {
-  const std::string withEnd = text + "\n";
-  ssize_t ignored = write(STDERR_FILENO, withEnd.data(), withEnd.size());
-  (void)ignored;
-}
+using easel_test::line;
 
 [[noreturn]] void boom(const std::string& from) { throw std::runtime_error("boom in " + from); }
 void maybeThrow(const char* from) {
@@ -80,7 +76,7 @@ struct Listener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  where = argc > 1 ? argv[1] : "";
+  if (!easel_test::Options("thrower").positional(easel_test::value("WHERE", where)).parse(argc, argv)) return 2;
   static Listener listener;
   ofAddListener(ofCoreEvents.updateEvent, &listener, &Listener::onUpdate);
   ofAddListener(ofCoreEvents.drawEvent, &listener, &Listener::onDraw);
@@ -89,7 +85,7 @@ int main(int argc, char** argv) {
 
   ofAppGlutWindow window;
   ofOpenWindow(&window, 500, 500, OF_SCREEN_WINDOW);
-  line("window " + std::to_string(easel::platform::currentWindow()));
+  line("window ", easel::platform::currentWindow());
   ofStartApp(new Thrower());
   return 0;
 }

@@ -26,15 +26,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "easel.h"
 #include "frame/platform.h"
 #include "sketch/followers.h"
+#include "support/app_options.h"
+#include "support/app_output.h"
 
 namespace {
 
@@ -51,18 +50,7 @@ Options options;
 ofAppGlutWindow* runningWindow = nullptr;
 std::string caption;  // what --caption set
 
-// Unbuffered stderr and one fputs per line, so a line is never split or lost
-// when the process ends inside an X error or a signal.
-void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void line(const char* format, ...) {
-  char text[160];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text - 1, format, args);
-  va_end(args);
-  std::strcat(text, "\n");
-  std::fputs(text, stderr);
-}
+using easel_test::line;
 
 // The bytes of one text property of the window, read on a connection of our own.
 long propertyBytes(Display* display, unsigned long window, Atom property, bool* isPrefix) {
@@ -91,7 +79,7 @@ void reportTitle() {
   bool prefix = false;
   const long bytes = propertyBytes(display, window, XA_WM_NAME, &prefix);
   XCloseDisplay(display);
-  line("title %ld %d", bytes, prefix ? 1 : 0);
+  line("title ", bytes, " ", prefix ? 1 : 0);
 }
 
 class WindowProbe : public testApp {
@@ -115,7 +103,7 @@ class WindowProbe : public testApp {
       static const std::string padding(1000, '.');
       ofWriteLog(OF_WARNING, "update after %d frames %s", ofGetFramesDrawn(), padding.c_str());
       if (ofGetFramesDrawn() >= options.logFrames) {
-        line("logged %d", options.logFrames);
+        line("logged ", options.logFrames);
         ofAppGlutWindow::terminateApp();
       }
     }
@@ -130,13 +118,13 @@ class WindowProbe : public testApp {
     if (options.sizes && (ofWindowWidth() != passWidth || ofWindowHeight() != passHeight)) {
       passWidth = ofWindowWidth();
       passHeight = ofWindowHeight();
-      line("pass %d %d", passWidth, passHeight);
+      line("pass ", passWidth, " ", passHeight);
     }
     if (options.queries) {
       const int now[4] = {ofWindowLeft(), ofWindowTop(), ofDisplayWidth(), ofDisplayHeight()};
       if (std::memcmp(now, seen, sizeof now) != 0) {
         std::memcpy(seen, now, sizeof now);
-        line("queries %d %d %d %d", now[0], now[1], now[2], now[3]);
+        line("queries ", now[0], " ", now[1], " ", now[2], " ", now[3]);
       }
     }
     if (options.captionBytes >= 0) {
@@ -149,12 +137,12 @@ class WindowProbe : public testApp {
     testApp::exit();
     line("exit");
     if (options.queries) {
-      line("exit queries %d %d %d %d", ofWindowLeft(), ofWindowTop(), ofDisplayWidth(), ofDisplayHeight());
+      line("exit queries ", ofWindowLeft(), " ", ofWindowTop(), " ", ofDisplayWidth(), " ", ofDisplayHeight());
     }
   }
 
   void onResize(int w, int h) override {
-    if (options.sizes) line("resize %d %d", w, h);
+    if (options.sizes) line("resize ", w, " ", h);
   }
 
  private:
@@ -184,36 +172,24 @@ class WindowProbe : public testApp {
 struct Listener {
   void onExit(ofEventArgs&) { line("exitEvent"); }
   void onResize(ofResizeEventArgs& a) {
-    if (options.sizes) line("resizeEvent %d %d", a.width, a.height);
+    if (options.sizes) line("resizeEvent ", a.width, " ", a.height);
   }
 };
 
 bool parse(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--log-frames" && i + 1 < argc) {
-      options.logFrames = std::atoi(argv[++i]);
-    } else if (arg == "--sizes") {
-      options.sizes = true;
-    } else if (arg == "--queries") {
-      options.queries = true;
-    } else if (arg == "--again" && i + 1 < argc) {
-      options.again = argv[++i];
-    } else if (arg == "--caption" && i + 2 < argc) {
-      options.captionBytes = std::atol(argv[++i]);
-      options.captionUnit = argv[++i];
-    } else {
-      std::fprintf(stderr, "window_probe: unknown option %s\n", arg.c_str());
-      return false;
-    }
-  }
-  return true;
+  using easel_test::value;
+  return easel_test::Options("window_probe")
+      .option("--log-frames", value("N", options.logFrames))
+      .flag("--sizes", options.sizes)
+      .flag("--queries", options.queries)
+      .option("--again", value("WHAT", options.again))
+      .option("--caption", value("BYTES", options.captionBytes), value("UNIT", options.captionUnit))
+      .parse(argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setvbuf(stderr, nullptr, _IONBF, 0);
   if (!parse(argc, argv)) return 2;
   // Never removed: it must still listen while the exit sequence notifies.
   static Listener listener;
@@ -223,7 +199,7 @@ int main(int argc, char** argv) {
   static ofAppGlutWindow window;
   runningWindow = &window;
   ofOpenWindow(&window, 500, 500, OF_SCREEN_WINDOW);
-  line("window %lu", easel::platform::currentWindow());
+  line("window ", easel::platform::currentWindow());
   ofStartApp(new WindowProbe());
   return 0;
 }

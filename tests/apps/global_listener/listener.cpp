@@ -9,17 +9,12 @@
 // Lines on standard error: "global registered" from the constructor,
 // "global mouseMove X Y", "global keyDown KEY" and "global exitEvent" from the
 // listener, "global removed, core events empty: N" from the destructor.
-#include <cstdio>
-
 #include "easel.h"
+#include "support/app_output.h"
 
 namespace {
 
-void line(const char* text) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%s\n", text);
-  std::fputs(buffer, stderr);
-}
+using easel_test::line;
 
 class GlobalListener {
  public:
@@ -36,19 +31,11 @@ class GlobalListener {
     // Nothing else in the program listens, so all three are empty again.
     const bool empty = ofCoreEvents.mouseMoveEvent.empty() && ofCoreEvents.keyDownEvent.empty() &&
                        ofCoreEvents.exitEvent.empty();
-    line(empty ? "global removed, core events empty: 1" : "global removed, core events empty: 0");
+    line("global removed, core events empty: ", empty ? 1 : 0);
   }
 
-  void onMouseMove(const void*, ofMouseEventArgs& args) {
-    char text[64];
-    std::snprintf(text, sizeof text, "global mouseMove %d %d", args.x, args.y);
-    line(text);
-  }
-  void onKeyDown(ofKeyEventArgs& args) {
-    char text[64];
-    std::snprintf(text, sizeof text, "global keyDown %d", args.key);
-    line(text);
-  }
+  void onMouseMove(const void*, ofMouseEventArgs& args) { line("global mouseMove ", args.x, " ", args.y); }
+  void onKeyDown(ofKeyEventArgs& args) { line("global keyDown ", args.key); }
   void onExit(ofEventArgs&) { line("global exitEvent"); }
 };
 
