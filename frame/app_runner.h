@@ -81,7 +81,7 @@ void ofOnExit();
 // error: window settings belong in setup).
 int ofGetFramesDrawn();      // display passes completed
 float ofGetFpsEstimate();    // smoothed frames per second
-double ofGetLastInterval();  // seconds between the ends of the last two passes
+double ofGetLastInterval();  // seconds between the ends of the last two passes, whole milliseconds
 // Frames per second to pace to; 0 turns pacing off. Pacing sleeps whole
 // milliseconds: 60 gives a 16 ms period; above 1000 the period is 0 and
 // nothing is slowed; a negative rate never sleeps. Any rate but 0 also
