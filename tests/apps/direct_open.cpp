@@ -3,7 +3,7 @@
 // that open window: the kit has nothing to say about settings before the
 // window. Writes "opened" on standard error once the settings are made, then
 // returns from main (status 0).
-#include <unistd.h>
+#include <cstdio>
 
 #include "easel.h"
 
@@ -13,8 +13,6 @@ int main() {
   ofSetBackground(10, 20, 30);
   ofSmoothOn();
   ofSetStrokeWidth(2.0f);
-  const char text[] = "opened\n";
-  ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
-  (void)ignored;
+  std::fputs("opened\n", stderr);
   return 0;
 }
