@@ -125,7 +125,9 @@ class ConstArgsDelegate : public Poco::AbstractDelegate<ArgsT> {
 };
 
 // Registers the listener, or moves it to the end if it is there already
-// (Poco's += alone would keep a second copy).
+// (Poco's += alone would keep a second copy). Two steps, each under the
+// event's lock: a notification from another thread between them (the kit's
+// own all come from its one thread) misses the listener.
 template <class ArgsT>
 void reappend(ofEvent<ArgsT>& event, const Poco::AbstractDelegate<ArgsT>& listener) {
   event -= listener;
