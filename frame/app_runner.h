@@ -55,6 +55,21 @@ enum : int {
 // Makes `window` the active window and opens it: width and height in pixels,
 // mode one of OF_SCREEN_*. The window object stays the caller's and must stay
 // alive while the application runs. A null window leaves no window active.
+//
+// Without a display the process ends here with status 1 and one line on
+// standard error, which names the display only when DISPLAY is set:
+//   easel: cannot open an X display: DISPLAY is not set
+//   easel: cannot open the X display ":99"          (no server there)
+//   easel: the X display ":99" does not answer      (within 5 seconds)
+//
+// OF_SCREEN_GAME where the display cannot change its mode (no XF86VidMode,
+// as under Xvfb): the error line names the format asked for and GLUT makes
+// no window. Without one GLUT would drop the display and input callbacks
+// (it keeps them per window) and the idle tick's redisplay request would be
+// a fatal GLUT error, so none is registered: ofStartApp runs setup and the
+// first update, then GLUT's loop finds no window, says "glutMainLoop called
+// with no windows created." and the sketch ends with status 1 after exit,
+// exitEvent and the destructor.
 void ofOpenWindow(ofAppBaseWindow* window, int width, int height, int screenMode);
 // The same with a GLUT window the frame creates (and never releases).
 void ofOpenOwnWindow(int width, int height, int screenMode);
@@ -74,6 +89,14 @@ ofBaseApp* ofGetActiveApp();
 ofAppBaseWindow* ofGetActiveWindow();
 // The exit handler ofStartApp registers with atexit: the application's exit,
 // then exitEvent, then deleting the application. Not for direct calls.
+//
+// Escape, closing the window and its destruction by another program run that
+// sequence at once, while the window and its GL context still exist, and only
+// then call exit(0); so it runs before every atexit handler of the program,
+// those registered before ofStartApp and after it alike, and before static
+// destruction. When the program calls exit itself, the sequence runs from
+// this handler instead, in the usual reverse order of registration: after
+// the handlers registered later than ofStartApp, before the earlier ones.
 void ofOnExit();
 
 // Each of these calls the active window; with no active window they do nothing
@@ -81,7 +104,7 @@ void ofOnExit();
 // error: window settings belong in setup).
 int ofGetFramesDrawn();      // display passes completed
 float ofGetFpsEstimate();    // smoothed frames per second
-double ofGetLastInterval();  // seconds between the ends of the last two passes
+double ofGetLastInterval();  // seconds between the ends of the last two passes, whole milliseconds
 // Frames per second to pace to; 0 turns pacing off. Pacing sleeps whole
 // milliseconds: 60 gives a 16 ms period; above 1000 the period is 0 and
 // nothing is slowed; a negative rate never sleeps. Any rate but 0 also

@@ -1,38 +1,53 @@
 #pragma once
 // The thirteen core events, their argument records, and the event template.
 //
-// Listener rules, kept by every ofEvent and by every listener form below:
+// An ofEvent is a Poco::FIFOEvent over its argument record and adds nothing
+// to it: a function that takes a Poco::FIFOEvent<ArgsT>& or a
+// Poco::AbstractEvent<...>& takes an ofEvent, and everything Poco's event
+// offers works on it (+= and -= with any Poco delegate, add and remove with
+// delegate handles, notify, notifyAsync, enable, disable, clear, empty).
+//
+// Listener rules:
 //  - listeners are called in the order they were registered;
-//  - registering a listener that is already there moves it to the end, so it
-//    is called once (a Poco event keeps a second copy instead);
+//  - ofAddListener with a listener that is already there moves it to the end,
+//    so it is called once; Poco's own += keeps a second copy instead (A, B,
+//    then A again is called A B A), and one ofRemoveListener or -= takes one
+//    copy away;
 //  - a listener added while the event is being notified is called from the
 //    next notification on;
 //  - a listener removed while the event is being notified is never called
-//    again, not even later in that same notification, so a listener whose
-//    object has just been destroyed is not reached;
-//  - destroying an event removes all its listeners the same way: one of them
-//    may destroy the event it is called from, and no later one is reached;
+//    again, not even later in that same notification (Poco disables a removed
+//    delegate at once, also in the copy of the list that a notification under
+//    way holds), so a listener whose object has just been destroyed is not
+//    reached;
+//  - so registering again during a notification, which removes first, makes
+//    a listener that has not yet been called miss the rest of it: with A, B,
+//    C registered, A calling ofAddListener for B makes that notification call
+//    A C and the next one A C B;
 //  - removing a listener that is not registered does nothing; a listener is
 //    the pair of object and method, so the same method of another object, or
 //    another method of the same object, is another listener.
 // Notifying locks the event's own mutex only while the listener list is
 // copied, so listeners may add, remove and notify while they run. A lock that
 // cannot be taken throws Poco::SystemException ("cannot lock mutex") and calls
-// nobody. An event that has never had a listener holds no mutex and no list:
-// notifying it does nothing, allocates nothing and cannot throw.
+// nobody. Notifying an event without listeners allocates nothing; with
+// listeners, the copy of the list is one allocation.
 //
-// Listener objects may live at namespace scope, in any translation unit: the
-// core events are usable before main and before any constructor of static
-// storage runs (they are built at compile time), and they are never destroyed,
-// so a listener may still remove itself from its destructor during static
-// destruction, whatever the order of translation units.
+// Listener objects may live at namespace scope, in any translation unit and
+// in any object file, static archive or shared library: every file that
+// includes this header builds the core events, if nobody has yet, before any
+// object of static storage that it defines, and the last of them to be
+// destroyed destroys the events (see CoreEventsInit below), so a listener may
+// register in its constructor and remove itself in its destructor. A linker
+// leaves out a file of a static archive that nothing refers to (link the
+// archive whole), and one that links with --as-needed (Debian's and Ubuntu's
+// default) leaves out a shared library the program uses nothing of.
 
 #include <Poco/AbstractDelegate.h>
 #include <Poco/Delegate.h>
 #include <Poco/FIFOEvent.h>
 #include <Poco/Mutex.h>
 
-#include <atomic>
 #include <type_traits>
 
 struct ofEventArgs {};
@@ -61,90 +76,8 @@ struct ofAudioEventArgs {
 
 // One event over an argument record: notify(sender, args) calls every
 // listener with the sender (the kit passes null) and the record itself.
-//
-// Listeners are Poco delegates (Poco::delegate, or ofAddListener below). The
-// event is not itself a Poco event: the Poco::FIFOEvent that holds its
-// listeners is made on first registration, so that an event can be built at
-// compile time and used before any constructor runs. It offers what a Poco
-// event does for synchronous use; notifyAsync and delegate handles are not
-// offered.
 template <class ArgsT>
-class ofEvent {
- public:
-  using Delegate = Poco::AbstractDelegate<ArgsT>;
-
-  constexpr ofEvent() noexcept : impl_(nullptr) {}
-  // Leaves the event without a list: for an event of your own at namespace
-  // scope, a listener in another file whose destructor runs after the
-  // event's then finds nothing to remove rather than freed memory.
-  ~ofEvent() { delete impl_.exchange(nullptr, std::memory_order_acq_rel); }
-  ofEvent(const ofEvent&) = delete;
-  ofEvent& operator=(const ofEvent&) = delete;
-
-  void notify(const void* sender, ArgsT& args) {
-    if (Impl* impl = impl_.load(std::memory_order_acquire)) impl->notify(sender, args);
-  }
-  void operator()(const void* sender, ArgsT& args) { notify(sender, args); }
-  void operator()(ArgsT& args) { notify(nullptr, args); }
-
-  // Registers the listener, or moves it to the end if it is already there.
-  void operator+=(const Delegate& listener) { impl().reappend(listener); }
-  // Removes the listener; one that is not registered is ignored.
-  void operator-=(const Delegate& listener) {
-    if (Impl* impl = impl_.load(std::memory_order_acquire)) *impl -= listener;
-  }
-
-  // A disabled event calls nobody; listeners can still be added and removed.
-  void enable() {
-    if (Impl* impl = impl_.load(std::memory_order_acquire)) impl->enable();
-  }
-  void disable() { impl().disable(); }
-  bool isEnabled() const {
-    const Impl* impl = impl_.load(std::memory_order_acquire);
-    return impl == nullptr || impl->isEnabled();
-  }
-
-  // Removes every listener, as removing each one would.
-  void clear() {
-    if (Impl* impl = impl_.load(std::memory_order_acquire)) impl->clear();
-  }
-  bool empty() const {
-    const Impl* impl = impl_.load(std::memory_order_acquire);
-    return impl == nullptr || impl->empty();
-  }
-  bool hasDelegates() const { return !empty(); }
-
- private:
-  class Impl : public Poco::FIFOEvent<ArgsT> {
-   public:
-    // Remove and add under one lock, so that no notification in between
-    // sees the listener missing.
-    void reappend(const Delegate& listener) {
-      typename Poco::FastMutex::ScopedLock lock(this->_mutex);
-      this->_strategy.remove(listener);
-      this->_strategy.add(listener);
-    }
-    // Disables every delegate, so that a notification under way, which holds
-    // its own copy of the list, reaches none of them any more. Nothing else
-    // can use the event now, so no lock is needed (and none can fail).
-    ~Impl() { this->_strategy.clear(); }
-  };
-
-  // The event's Poco event, made on first use; when two threads race to make
-  // it, one wins and the other's is deleted unused.
-  Impl& impl() {
-    Impl* current = impl_.load(std::memory_order_acquire);
-    if (current != nullptr) return *current;
-    Impl* made = new Impl;
-    if (impl_.compare_exchange_strong(current, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      return *made;
-    }
-    delete made;
-    return *current;
-  }
-
-  std::atomic<Impl*> impl_;
-};
+class ofEvent : public Poco::FIFOEvent<ArgsT> {};
 
 namespace easel::detail {
 
@@ -191,6 +124,16 @@ class ConstArgsDelegate : public Poco::AbstractDelegate<ArgsT> {
   Poco::Mutex mutex_;
 };
 
+// Registers the listener, or moves it to the end if it is there already
+// (Poco's += alone would keep a second copy). Two steps, each under the
+// event's lock: a notification from another thread between them (the kit's
+// own all come from its one thread) misses the listener.
+template <class ArgsT>
+void reappend(ofEvent<ArgsT>& event, const Poco::AbstractDelegate<ArgsT>& listener) {
+  event -= listener;
+  event += listener;
+}
+
 }  // namespace easel::detail
 
 // Registers a member function of `listener` as a listener of `event`, or moves
@@ -202,20 +145,20 @@ class ConstArgsDelegate : public Poco::AbstractDelegate<ArgsT> {
 //   void onMove(const ofMouseEventArgs& args);
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener, void (ListenerT::*method)(const void*, ArgsT&)) {
-  event += Poco::delegate(listener, method);
+  easel::detail::reappend(event, Poco::delegate(listener, method));
 }
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener, void (ListenerT::*method)(ArgsT&)) {
-  event += Poco::delegate(listener, method);
+  easel::detail::reappend(event, Poco::delegate(listener, method));
 }
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener,
                    void (ListenerT::*method)(const void*, const ArgsT&)) {
-  event += easel::detail::ConstArgsDelegate<ListenerT, ArgsT, true>(listener, method);
+  easel::detail::reappend(event, easel::detail::ConstArgsDelegate<ListenerT, ArgsT, true>(listener, method));
 }
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener, void (ListenerT::*method)(const ArgsT&)) {
-  event += easel::detail::ConstArgsDelegate<ListenerT, ArgsT, false>(listener, method);
+  easel::detail::reappend(event, easel::detail::ConstArgsDelegate<ListenerT, ArgsT, false>(listener, method));
 }
 
 // Removes the listener added with the same object and method; it is not
@@ -256,6 +199,39 @@ struct ofCoreEventSet {
   ofEvent<ofAudioEventArgs> audioOutEvent;   // never notified by the kit
 };
 
-// The one set, enabled and without listeners from the start of the process
-// (before any constructor runs) to its very end: it is never destroyed.
-extern ofCoreEventSet& ofCoreEvents;
+// The one set: built, each event enabled and without listeners, before any
+// object of static storage defined after this header, and destroyed after
+// all of them.
+extern ofCoreEventSet ofCoreEvents;
+
+namespace easel::detail {
+
+// One of these in every translation unit that includes this header, declared
+// here and so constructed before whatever the unit defines after it (and
+// destroyed after it): the first one constructed builds ofCoreEvents, the
+// last one destroyed destroys it, as <iostream> does for the standard
+// streams. Its initialisation priority (101, the first a program may use)
+// puts it also before every object of the same library or program whose own
+// priority is 101 or later, whichever file defines it.
+//
+// Where this cannot hold: an object whose priority is below 101 (those are
+// reserved for the implementation); and code in a file that does not include
+// this header which reaches the core events, through another file, before
+// any file of its own library or program that includes it is initialised:
+// at priority 101 from a file linked earlier, or from a shared library none
+// of whose files includes it, calling into the program before the program is
+// initialised.
+class CoreEventsInit {
+ public:
+  CoreEventsInit();
+  ~CoreEventsInit();
+  CoreEventsInit(const CoreEventsInit&) = delete;
+  CoreEventsInit& operator=(const CoreEventsInit&) = delete;
+};
+
+#if defined(__GNUC__)
+__attribute__((init_priority(101)))
+#endif
+static CoreEventsInit coreEventsInit;
+
+}  // namespace easel::detail

@@ -78,17 +78,17 @@ void easel::glut::displayPass() {
 
   state.passesSinceReshape += 1;
 
-  // Timing from the nanosecond clock: seconds in a float lose whole
-  // milliseconds within hours of running (and read 0 after days).
-  const std::uint64_t now = easel::platform::nowNanos();
-  const std::uint64_t previous = state.passTimed ? state.prevPassNanos : easel::clockStartNanos();
-  const double interval = static_cast<double>(static_cast<std::int64_t>(now - previous)) / 1e9;
+  // Whole milliseconds of the tick counter, modulo 2^32 as it wraps: exact at
+  // any age (seconds in a float lose whole milliseconds within hours).
+  const std::uint32_t now = easel::platform::nowMillis();
+  const std::uint32_t previous = state.passTimed ? state.prevPassMillis : easel::clockStartMillis();
+  const double interval = static_cast<double>(static_cast<std::uint32_t>(now - previous)) / 1000.0;
   if (interval > 0.00001) {
     const float rate = static_cast<float>(1.0 / interval);
     state.fpsEstimate = 0.9f * state.fpsEstimate + 0.1f * rate;
   }
   state.lastInterval = interval;
-  state.prevPassNanos = now;
+  state.prevPassMillis = now;
   state.passTimed = true;
 
   state.framesDrawn += 1;

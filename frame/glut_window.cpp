@@ -85,7 +85,7 @@ ofAppGlutWindow::ofAppGlutWindow() {
   state.passesSinceReshape = fresh.passesSinceReshape;
   state.fpsEstimate = fresh.fpsEstimate;
   state.lastInterval = fresh.lastInterval;
-  state.prevPassNanos = fresh.prevPassNanos;
+  state.prevPassMillis = fresh.prevPassMillis;
   state.passTimed = fresh.passTimed;
   state.pacingOn = fresh.pacingOn;
   state.periodMillis = fresh.periodMillis;

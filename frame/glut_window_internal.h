@@ -20,7 +20,7 @@ struct GlutWindowState {
   std::uint64_t passesSinceReshape = 0;  // display passes since the last reshape or installCallbacks
   float fpsEstimate = 60.0f;    // frames per second, smoothed 0.9 old + 0.1 new
   double lastInterval = 0.0;    // seconds between the ends of the last two passes
-  std::uint64_t prevPassNanos = 0;  // nanosecond clock at the end of the previous pass
+  std::uint32_t prevPassMillis = 0;  // tick counter, ms, at the end of the previous pass
   bool passTimed = false;       // false: the next pass measures from the clock restart
   bool pacingOn = false;        // the idle tick sleeps to hold the target rate
   int periodMillis = 0;         // target period, whole milliseconds

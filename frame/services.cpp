@@ -12,11 +12,9 @@
 namespace {
 
 // The first reading is taken during static initialisation, so a program that
-// never restarts the clock measures from load.
-// The first display pass measures its interval from the same moment on the
-// nanosecond clock.
-std::uint64_t clockStartNs = easel::platform::nowNanos();                 // ns
-std::uint32_t clockStart = static_cast<std::uint32_t>(clockStartNs / 1000000u);  // ms
+// never restarts the clock measures from load; so does the first display
+// pass's interval.
+std::uint32_t clockStart = easel::platform::nowMillis();  // ms
 
 int logThreshold = OF_WARNING;
 
@@ -37,12 +35,9 @@ const char* prefixFor(int level) {
 
 }  // namespace
 
-void ofRestartClock() {
-  clockStartNs = easel::platform::nowNanos();
-  clockStart = static_cast<std::uint32_t>(clockStartNs / 1000000u);
-}
+void ofRestartClock() { clockStart = easel::platform::nowMillis(); }
 
-std::uint64_t easel::clockStartNanos() { return clockStartNs; }
+std::uint32_t easel::clockStartMillis() { return clockStart; }
 
 int ofMillisSinceStart() {
   return static_cast<int>(static_cast<std::int32_t>(easel::platform::nowMillis() - clockStart));

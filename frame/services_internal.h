@@ -6,6 +6,6 @@
 #include "frame/services.h"
 
 namespace easel {
-// The nanosecond clock's reading at the last ofRestartClock (or at load).
-std::uint64_t clockStartNanos();
+// The tick counter's reading, ms, at the last ofRestartClock (or at load).
+std::uint32_t clockStartMillis();
 }  // namespace easel

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "frame/app_runner.h"
+#include "frame/glut_window_internal.h"
 
 namespace {
 
@@ -31,10 +32,13 @@ void setColor(int r, int g, int b, double alpha) {
 }
 
 // Opening the window applies the drawing defaults, so a setting made before
-// it is lost; say so once, naming the first such call.
+// it is lost; say so once, naming the first such call. The window module
+// knows it has opened its window, however open was called (opening applies
+// the defaults through these very setters); ofOpenWindow knows of a window
+// of another kind.
 void noteIfBeforeWindow(const char* operation) {
   static bool told = false;
-  if (told || ofGetActiveWindow() != nullptr) return;
+  if (told || easel::glutWindowState().windowOpen || ofGetActiveWindow() != nullptr) return;
   told = true;
   std::fprintf(stderr,
                "easel: %s was called before the window opened; opening the window applies the drawing "

@@ -48,13 +48,11 @@ class PassTiming : public DisplayPass {
   }
 };
 
-constexpr std::uint64_t kMilli = 1000000u;  // ns
-
 TEST_F(PassTiming, FirstPassMeasuresFromTheClockRestart) {
   fake::advanceFakeMillis(250);
   easel::glut::displayPass();
   EXPECT_EQ(ofGetLastInterval(), 0.25);
-  EXPECT_EQ(state().prevPassNanos, 70250 * kMilli);
+  EXPECT_EQ(state().prevPassMillis, 70250u);
   EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 54.4f);  // 0.9 x 60 + 0.1 x 4
   EXPECT_EQ(ofGetFramesDrawn(), 1);
 }
@@ -73,7 +71,7 @@ TEST_F(PassTiming, LaterPassesMeasureFromThePreviousPass) {
   fake::advanceFakeMillis(10);
   easel::glut::displayPass();
   EXPECT_EQ(ofGetLastInterval(), 0.01);
-  EXPECT_EQ(state().prevPassNanos, 70510 * kMilli);
+  EXPECT_EQ(state().prevPassMillis, 70510u);
   EXPECT_EQ(ofGetFramesDrawn(), 2);
 }
 
@@ -89,8 +87,8 @@ TEST_F(PassTiming, AClockRestartBetweenPassesDoesNotMakeTheIntervalNegative) {
 
 struct IntervalRow {
   const char* name;
-  std::int64_t beforeNanos;  // how long before this pass the previous one ended
-  bool updates;              // the estimate moves
+  std::uint32_t beforeMillis;  // how long before this pass the previous one ended
+  bool updates;                // the estimate moves
 };
 void PrintTo(const IntervalRow& row, std::ostream* out) { *out << row.name; }
 
@@ -100,15 +98,15 @@ TEST_P(ShortIntervals, LeaveTheEstimateButAlwaysRecordTheInterval) {
   const IntervalRow row = GetParam();
   fake::advanceFakeMillis(1000);
   state().fpsEstimate = 60.0f;
-  const std::uint64_t now = 71000 * kMilli;
-  state().prevPassNanos = now - static_cast<std::uint64_t>(row.beforeNanos);
+  const std::uint32_t now = 71000;
+  state().prevPassMillis = now - row.beforeMillis;
   state().passTimed = true;
 
   easel::glut::displayPass();
 
-  const double interval = static_cast<double>(row.beforeNanos) / 1e9;
+  const double interval = static_cast<double>(row.beforeMillis) / 1000.0;
   EXPECT_EQ(ofGetLastInterval(), interval);
-  EXPECT_EQ(state().prevPassNanos, now);
+  EXPECT_EQ(state().prevPassMillis, now);
   if (row.updates) {
     EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 0.9f * 60.0f + 0.1f * static_cast<float>(1.0 / interval));
   } else {
@@ -118,10 +116,10 @@ TEST_P(ShortIntervals, LeaveTheEstimateButAlwaysRecordTheInterval) {
 
 INSTANTIATE_TEST_SUITE_P(
     Intervals, ShortIntervals,
-    ::testing::Values(IntervalRow{"zero", 0, false},
-                      IntervalRow{"atLimit", 10000, false},     // 10 microseconds exactly
-                      IntervalRow{"aboveLimit", 10001, true},
-                      IntervalRow{"negative", -500 * 1000000, false}),
+    // The clock counts whole milliseconds: 0 is within the 10-microsecond
+    // limit, 1 ms is the shortest interval beyond it.
+    ::testing::Values(IntervalRow{"zero", 0, false}, IntervalRow{"oneMillisecond", 1, true},
+                      IntervalRow{"aSecond", 1000, true}),
     [](const ::testing::TestParamInfo<IntervalRow>& info) { return std::string(info.param.name); });
 
 // ---- Viewport --------------------------------------------------------------------

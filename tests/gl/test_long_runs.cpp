@@ -1,12 +1,16 @@
 // Sketches run unattended for weeks: pacing, frame timing and the frame
 // counter must hold at any age of the process and whatever the clock did.
-// Time is stepped through the fake clock, never waited for.
+// Time is stepped through the fake clock, never waited for; only the young
+// age is also met on the real clock, over a few passes a millisecond apart.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
@@ -126,10 +130,47 @@ TEST_P(TimingAtAge, IntervalAndEstimateFollowThePacedRate) {
   EXPECT_NEAR(ofGetFpsEstimate(), 62.5, 62.5 * 0.01);
 }
 
+// An interval is a whole number of milliseconds: exactly n / 1000 for some n,
+// as the tick counter's difference gives it.
+bool isWholeMillis(double seconds) { return seconds == std::round(seconds * 1000.0) / 1000.0; }
+
+TEST_P(TimingAtAge, EveryIntervalIsWholeMillisecondsAndPacedOnesExactly16) {
+  fake::setFakeMillis(kStart + GetParam().ageMillis);
+  for (int frame = 0; frame < 60; ++frame) {
+    easel::glut::idleTick();
+    easel::glut::displayPass();
+    SCOPED_TRACE(frame);
+    EXPECT_TRUE(isWholeMillis(ofGetLastInterval())) << ofGetLastInterval() << " s";
+    // The first frame measures the jump to this age; every later one is paced.
+    if (frame > 0) {
+      EXPECT_EQ(ofGetLastInterval(), 0.016);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ages, TimingAtAge,
-                         ::testing::Values(AgeRow{"oneHour", 3600000}, AgeRow{"tenDays", 10 * kDay},
-                                           AgeRow{"thirtyDays", 30 * kDay}, AgeRow{"fourHundredDays", 400 * kDay}),
+                         ::testing::Values(AgeRow{"young", 1000}, AgeRow{"oneHour", 3600000},
+                                           AgeRow{"tenDays", 10 * kDay}, AgeRow{"thirtyDays", 30 * kDay},
+                                           AgeRow{"fourHundredDays", 400 * kDay},
+                                           // The 60 frames cross the tick counter's 2^31 and 2^32 marks.
+                                           AgeRow{"acrossTheCounters2To31", k2To31 - kStart - 480},
+                                           AgeRow{"acrossTheCounters2To32", k2To32 - kStart - 480}),
                          [](const ::testing::TestParamInfo<AgeRow>& info) { return std::string(info.param.name); });
+
+// The real clock reads anywhere between two milliseconds; the interval is
+// whole milliseconds all the same (a finer clock would give 0.001312... s).
+TEST(TimingOnTheRealClock, EveryIntervalIsWholeMilliseconds) {
+  fake::useRealClock();
+  ofRestartClock();
+  state().passTimed = false;  // the first pass measures from the restart
+  for (int pass = 0; pass < 5; ++pass) {
+    std::this_thread::sleep_for(std::chrono::microseconds(1300));
+    easel::glut::displayPass();
+    SCOPED_TRACE(pass);
+    EXPECT_TRUE(isWholeMillis(ofGetLastInterval())) << ofGetLastInterval() << " s";
+    EXPECT_GE(ofGetLastInterval(), 0.001) << "at least the 1.3 ms slept";
+  }
+}
 
 // ---- The frame counter past INT_MAX -----------------------------------------------
 

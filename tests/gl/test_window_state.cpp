@@ -147,7 +147,7 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   s.passesSinceReshape = 9;
   s.fpsEstimate = 33.0f;
   s.lastInterval = 0.25;
-  s.prevPassNanos = 12500000000u;
+  s.prevPassMillis = 12500u;
   s.passTimed = true;
   s.pacingOn = true;
   s.periodMillis = 33;
@@ -171,7 +171,7 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   EXPECT_EQ(s.passesSinceReshape, 0);
   EXPECT_EQ(s.fpsEstimate, 60.0f);
   EXPECT_EQ(s.lastInterval, 0.0);
-  EXPECT_EQ(s.prevPassNanos, 0u);
+  EXPECT_EQ(s.prevPassMillis, 0u);
   EXPECT_FALSE(s.passTimed);
   EXPECT_FALSE(s.pacingOn);
   EXPECT_EQ(s.periodMillis, 0);

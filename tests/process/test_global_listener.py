@@ -3,7 +3,9 @@
 before main, and removes itself in its destructor, during static destruction.
 Real pointer and key input reach it, and Escape still ends the process with
 status 0 and nothing else on standard error, so a sanitizer report fails the
-test too."""
+test too. The same listener file is linked into the program as an object
+file, from a static archive, and from a shared library whose constructors
+run before the program's own."""
 import os
 import sys
 import unittest
@@ -14,8 +16,17 @@ import harness  # noqa: E402
 
 class GlobalListener(harness.XvfbTestCase):
 
-    def test_called_before_and_removed_after_the_sketch_runs(self):
-        p = self.start("global_listener")
+    def test_in_an_object_file(self):
+        self.check_called_before_and_removed_after_the_sketch_runs("global_listener")
+
+    def test_in_a_static_archive(self):
+        self.check_called_before_and_removed_after_the_sketch_runs("global_listener_archive")
+
+    def test_in_a_shared_library(self):
+        self.check_called_before_and_removed_after_the_sketch_runs("global_listener_shared")
+
+    def check_called_before_and_removed_after_the_sketch_runs(self, program):
+        p = self.start(program)
         window_line = p.wait_for(lambda lines: next((l for l in lines if l.startswith("window ")), None),
                                  what="the window line", stream="stderr")
         window = int(window_line.split()[1])

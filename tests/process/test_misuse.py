@@ -39,6 +39,14 @@ class Misuse(harness.XvfbTestCase):
         self.assertEqual(err[2:], ["setup", "exit", "exitEvent", "~app"])
         self.assertEqual(out, b"")
 
+    def test_a_window_opened_directly_names_no_setting(self):
+        # open applies the drawing defaults through the setters themselves.
+        p = self.start("direct_open")
+        code = p.wait_exit()
+        self.assertEqual(code, 0, p.stderr())
+        self.assertEqual(p.stderr(), ["opened"])
+        self.assertEqual(p.stdout_bytes(), b"")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,8 @@
-// The event template's listener rules, for every listener form, and the core
-// event set: its layout, and listeners at namespace scope that register before
-// main and remove themselves at the very end of static destruction.
+// The event template: a Poco event and everything that makes it one, the
+// listener rules for every listener form, and the core event set: its
+// layout, and listeners at namespace scope that register before main and
+// remove themselves at the very end of static destruction.
+#include <Poco/ActiveResult.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -12,10 +14,14 @@
 #include <functional>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "easel.h"
+
+// ofCoreEvents as core_events_declared.cpp, which declares it itself, sees it.
+ofCoreEventSet* coreEventsAsDeclaredElsewhere();
 
 // ---- A lock that cannot be taken ----------------------------------------------
 // The next `failingLocks` calls of pthread_mutex_lock on this thread fail as
@@ -46,11 +52,11 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
 namespace {
 
 // ---- A listener at namespace scope ---------------------------------------------
-// Constructed before every other object of static storage in the program
-// (priority 101 comes before all default ones, the kit's included) and so
-// destroyed after all of them: it registers on a core event before main and
-// any of the kit's own initialisation, and removes itself after everything
-// else has been destroyed.
+// Constructed before every object of default priority in the program, the
+// kit's included (priority 101 is the first a program may use), so it
+// registers on a core event before main and before any of the kit's own
+// initialisation, and it removes itself after all of them are destroyed. The
+// core events, built at the same priority from the kit's header, come first.
 class EarlyListener {
  public:
   EarlyListener() { ofAddListener(ofCoreEvents.audioInEvent, this, &EarlyListener::onAudioIn); }
@@ -310,13 +316,16 @@ TEST_P(EventRules, ALockThatCannotBeTakenThrowsAndCallsNobody) {
   EXPECT_EQ(notify(), "A B") << "the next notification, whose lock is taken";
 }
 
-TEST_P(EventRules, DestroyingTheEventFromAListenerReachesNoLaterOne) {
+// The notification runs from its own copy of the list, which keeps the
+// listeners' delegates alive: the event itself may go (a sanitized build
+// reports any use of it after that).
+TEST_P(EventRules, DestroyingTheEventFromAListenerIsSafeAndTheNotificationGoesOn) {
   auto* owned = new ofEvent<ofMouseEventArgs>;
   addListener(*owned, a, GetParam());
   addListener(*owned, b, GetParam());
   a.onFirstCall = [owned] { delete owned; };
   owned->notify(nullptr, args);
-  EXPECT_EQ(joined(journal), "A");
+  EXPECT_EQ(joined(journal), "A B");
 }
 
 TEST(EventForms, AllFourFormsOfOneObjectAreSeparateListeners) {
@@ -353,12 +362,112 @@ TEST(EventForms, AllFourFormsOfOneObjectAreSeparateListeners) {
   EXPECT_TRUE(event.empty());
 }
 
-// What a Poco event offers, on ofEvent: Poco delegates of every kind with +=
-// and -=, both call operators, enable/disable, clear, empty.
+// ---- An ofEvent is a Poco event -------------------------------------------------
+
+// An ofEvent is exactly a Poco::FIFOEvent over the same record: derived from
+// it and adding no member.
+template <class Event, class ArgsT>
+constexpr bool isPocoEventOf = std::is_same_v<Event, ofEvent<ArgsT>> &&
+                               std::is_base_of_v<Poco::FIFOEvent<ArgsT>, Event> &&
+                               sizeof(Event) == sizeof(Poco::FIFOEvent<ArgsT>);
+
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::setupEvent), ofEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::updateEvent), ofEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::drawEvent), ofEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::exitEvent), ofEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::resizeEvent), ofResizeEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::keyDownEvent), ofKeyEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::keyUpEvent), ofKeyEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::mouseMoveEvent), ofMouseEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::mouseDragEvent), ofMouseEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::mouseDownEvent), ofMouseEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::mouseUpEvent), ofMouseEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::audioInEvent), ofAudioEventArgs>);
+static_assert(isPocoEventOf<decltype(ofCoreEventSet::audioOutEvent), ofAudioEventArgs>);
+
+// Code written for Poco events, taking them by their Poco types.
+using KeyAbstractEvent =
+    Poco::AbstractEvent<ofKeyEventArgs, Poco::FIFOStrategy<ofKeyEventArgs, Poco::AbstractDelegate<ofKeyEventArgs>>,
+                        Poco::AbstractDelegate<ofKeyEventArgs>>;
+void pressThroughAbstractEvent(KeyAbstractEvent& event, int key) {
+  ofKeyEventArgs args;
+  args.key = key;
+  event.notify(nullptr, args);
+}
+void listenThroughFifoEvent(Poco::FIFOEvent<ofKeyEventArgs>& event, const Poco::AbstractDelegate<ofKeyEventArgs>& d) {
+  event += d;
+}
+
+struct KeyRecorder {
+  std::vector<int> keys;
+  std::thread::id thread;
+  void onKey(const void*, ofKeyEventArgs& args) {
+    keys.push_back(args.key);
+    thread = std::this_thread::get_id();
+    args.key *= 2;
+  }
+};
+
+TEST(EventIsAPocoEvent, PassedAsAPocoFifoEventOrAbstractEvent) {
+  KeyRecorder recorder;
+  listenThroughFifoEvent(ofCoreEvents.keyDownEvent, Poco::delegate(&recorder, &KeyRecorder::onKey));
+  pressThroughAbstractEvent(ofCoreEvents.keyDownEvent, 65);
+  pressThroughAbstractEvent(ofCoreEvents.keyUpEvent, 66);
+  ofCoreEvents.keyDownEvent -= Poco::delegate(&recorder, &KeyRecorder::onKey);
+  pressThroughAbstractEvent(ofCoreEvents.keyDownEvent, 67);
+  EXPECT_EQ(recorder.keys, std::vector<int>{65});
+  EXPECT_TRUE(ofCoreEvents.keyDownEvent.empty());
+}
+
+TEST(EventIsAPocoEvent, NotifyAsyncCallsTheListenersWithACopyOnAnotherThread) {
+  KeyRecorder recorder;
+  ofCoreEvents.keyUpEvent += Poco::delegate(&recorder, &KeyRecorder::onKey);
+  ofKeyEventArgs key;
+  key.key = 21;
+  Poco::ActiveResult<ofKeyEventArgs> result = ofCoreEvents.keyUpEvent.notifyAsync(nullptr, key);
+  const bool finished = result.tryWait(10000);
+  ofCoreEvents.keyUpEvent -= Poco::delegate(&recorder, &KeyRecorder::onKey);
+  ASSERT_TRUE(finished) << "no result within 10 s";
+  ASSERT_FALSE(result.failed()) << result.error();
+  EXPECT_EQ(recorder.keys, std::vector<int>{21});
+  EXPECT_NE(recorder.thread, std::this_thread::get_id());
+  EXPECT_EQ(result.data().key, 42) << "the result is the record as the listeners left it";
+  EXPECT_EQ(key.key, 21) << "the caller's record is not touched";
+}
+
+TEST(EventIsAPocoEvent, DelegateHandlesRemoveExactlyTheirListener) {
+  std::vector<std::string> journal;
+  Ear a{"A", journal};
+  Ear b{"B", journal};
+  ofEvent<ofMouseEventArgs> event;
+  ofMouseEventArgs args;
+  const auto first = event.add(Poco::delegate(&a, &Ear::hear));
+  event.add(Poco::delegate(&b, &Ear::hear));
+  const auto second = event.add(Poco::delegate(&a, &Ear::hear));
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "A B A") << "add, like +=, keeps a second copy";
+  journal.clear();
+  event.remove(first);
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "B A") << "the handle names one copy: the first";
+  journal.clear();
+  event.remove(first);
+  event.remove(second);
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "B") << "a handle already removed is ignored";
+}
+
+TEST(EventIsAPocoEvent, TheCoreEventsAreOneObjectDeclaredExtern) {
+  EXPECT_EQ(coreEventsAsDeclaredElsewhere(), &ofCoreEvents);
+}
+
+// Poco's own operators beside the kit's: += keeps a second copy where
+// ofAddListener moves the listener, -= and ofRemoveListener take one copy
+// away, and a disabled event calls nobody but still takes listeners.
 int staticCalls = 0;
 void staticListener(const void*, ofKeyEventArgs& args) { staticCalls += args.key; }
 
-TEST(EventForms, WhatUsersReachOnAPocoEvent) {
+TEST(EventIsAPocoEvent, PocoOperatorsBesideTheKitsListenerFunctions) {
   std::vector<std::string> journal;
   Ear a{"A", journal};
   Ear b{"B", journal};
@@ -370,16 +479,25 @@ TEST(EventForms, WhatUsersReachOnAPocoEvent) {
 
   event += Poco::delegate(&a, &Ear::hear);
   event += Poco::delegate(&b, &Ear::hearWithSender);
-  event += Poco::delegate(&a, &Ear::hear);  // moves to the end, like ofAddListener
-  EXPECT_FALSE(event.empty());
+  event += Poco::delegate(&a, &Ear::hear);
   EXPECT_TRUE(event.hasDelegates());
   int marker = 0;
   event(&marker, args);
-  EXPECT_EQ(joined(journal), "B A");
+  EXPECT_EQ(joined(journal), "A B A") << "Poco's += keeps the second copy";
   EXPECT_EQ(b.lastSender, &marker);
+  journal.clear();
   event(args);
   EXPECT_EQ(b.lastSender, nullptr);
-  EXPECT_EQ(joined(journal), "B A B A");
+  EXPECT_EQ(joined(journal), "A B A");
+
+  journal.clear();
+  ofAddListener(event, &a, &Ear::hear);
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "B A A") << "ofAddListener moves the first copy to the end";
+  journal.clear();
+  ofRemoveListener(event, &a, &Ear::hear);
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "B A") << "one removal takes one copy";
 
   journal.clear();
   event.disable();
@@ -388,21 +506,16 @@ TEST(EventForms, WhatUsersReachOnAPocoEvent) {
   ofAddListener(event, &b, &Ear::hearConst);
   EXPECT_EQ(joined(journal), "") << "a disabled event calls nobody, and still takes listeners";
   event.enable();
-  EXPECT_TRUE(event.isEnabled());
   event.notify(nullptr, args);
   EXPECT_EQ(joined(journal), "B A B");
 
   journal.clear();
-  ofRemoveListener(event, &a, &Ear::hear);  // what += Poco::delegate added
+  event -= Poco::delegate(&a, &Ear::hear);
   event -= Poco::delegate(&b, &Ear::hearWithSender);
   event.notify(nullptr, args);
   EXPECT_EQ(joined(journal), "B");
   event.clear();
   EXPECT_TRUE(event.empty());
-
-  ofEvent<ofEventArgs> never;
-  never.disable();
-  EXPECT_FALSE(never.isEnabled()) << "an event that never had a listener keeps its switch";
 
   ofKeyEventArgs key;
   key.key = 3;
@@ -412,18 +525,6 @@ TEST(EventForms, WhatUsersReachOnAPocoEvent) {
   ofCoreEvents.keyUpEvent.notify(nullptr, key);
   EXPECT_EQ(staticCalls, 3);
   EXPECT_TRUE(ofCoreEvents.keyUpEvent.empty());
-}
-
-TEST(EventForms, AnEventThatNeverHadAListenerTakesNoLock) {
-  ofEvent<ofMouseEventArgs> event;
-  ofMouseEventArgs args;
-  failingLocks = 1;
-  event.notify(nullptr, args);
-  event(args);
-  const int unusedFailures = failingLocks;
-  failingLocks = 0;
-  EXPECT_EQ(unusedFailures, 1);
-  EXPECT_TRUE(event.empty());
 }
 
 // A delegate that counts its live copies, to see what an event holds.
@@ -474,20 +575,6 @@ TEST(EventForms, AnEventOfYourOwnFreesItsListenersWhenDestroyed) {
 }
 
 // ---- The core event set ------------------------------------------------------
-
-static_assert(std::is_same_v<decltype(ofCoreEventSet::setupEvent), ofEvent<ofEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::updateEvent), ofEvent<ofEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::drawEvent), ofEvent<ofEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::exitEvent), ofEvent<ofEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::resizeEvent), ofEvent<ofResizeEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::keyDownEvent), ofEvent<ofKeyEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::keyUpEvent), ofEvent<ofKeyEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::mouseMoveEvent), ofEvent<ofMouseEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::mouseDragEvent), ofEvent<ofMouseEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::mouseDownEvent), ofEvent<ofMouseEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::mouseUpEvent), ofEvent<ofMouseEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::audioInEvent), ofEvent<ofAudioEventArgs>>);
-static_assert(std::is_same_v<decltype(ofCoreEventSet::audioOutEvent), ofEvent<ofAudioEventArgs>>);
 
 struct Member {
   const char* name;

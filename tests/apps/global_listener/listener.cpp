@@ -1,8 +1,9 @@
 // A listener object at namespace scope, in a translation unit without main,
 // as a sketch's own helper file has it. Its constructor registers on core
-// events before main runs, possibly before the kit's own translation units are
-// initialised (here it always is: the program's objects come before the
-// kit's library on the link line, so they are initialised first); its
+// events before main runs, and before the kit's own translation units are
+// initialised: this file is linked as one of the program's objects, or from
+// a static archive, both ahead of the kit's library on the link line, or
+// from a shared library, which is initialised before the program. Its
 // destructor removes it again during static destruction, after the exit
 // handler has notified exitEvent.
 //
