@@ -9,7 +9,6 @@ import glob
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -147,10 +146,7 @@ class SketchWindow:
         next_nudge = time.time() + 1.0
         picture = None
         while time.time() < end:
-            try:
-                picture = harness.capture(self.display, self.window)
-            except subprocess.CalledProcessError:
-                picture = None  # xwd fails until the window is viewable
+            picture = harness.xdisplay.picture(self.display, self.window)  # None until the window is viewable
             if picture is not None and predicate(picture):
                 return picture
             if self.p.proc.poll() is not None:
