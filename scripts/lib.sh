@@ -35,6 +35,13 @@ export EASEL_JOBS
 # The line each script's --help ends with.
 EASEL_JOBS_HELP="EASEL_JOBS sets the number of parallel build (and test) jobs; default: the number of cores ($(nproc 2>/dev/null || echo 2) here)."
 
+# print_usage SCRIPT: its --help, the comment block that follows the #! line
+# (up to the first line that is not a comment), then the EASEL_JOBS line.
+print_usage() {
+  awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$1"
+  echo "$EASEL_JOBS_HELP"
+}
+
 package_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
