@@ -1,4 +1,4 @@
-# Shared by scripts/run, test, bench and new-sketch. Sourced, not run.
+# Shared by scripts/run, test, bench, gallery and new-sketch. Sourced, not run.
 
 EASEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -88,17 +88,19 @@ ensure_packages() {
   rm -f "$log"
 }
 
-# build_tree [--target NAME] DIR [cmake arguments...]
+# build_tree [--target NAME]... DIR [cmake arguments...]
 # Configures DIR (RelWithDebInfo unless the arguments say otherwise) and
-# builds it, all of it or one target, with EASEL_JOBS jobs. Output goes to
-# DIR/configure.log and DIR/build.log; returns non-zero after saying why.
+# builds it, all of it or the targets named, with EASEL_JOBS jobs. Output goes
+# to DIR/configure.log and DIR/build.log; returns non-zero after saying why.
 build_tree() {
-  local target=()
-  if [ "${1:-}" = "--target" ]; then
-    target=(--target "$2")
+  local target=() names=()
+  while [ "${1:-}" = "--target" ]; do
+    target+=(--target "$2")
+    names+=("$2")
     shift 2
-  fi
-  local dir=$1
+  done
+  local dir=$1 what=everything
+  [ ${#names[@]} -eq 0 ] || what=${names[*]}
   shift
   mkdir -p "$dir"
   if ! cmake -S "$EASEL_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1; then
@@ -106,11 +108,26 @@ build_tree() {
     say "easel: cmake could not configure $dir (whole log: $dir/configure.log)"
     return 1
   fi
-  say "easel: building ${target[1]:-everything} in $dir with $EASEL_JOBS jobs; log: $dir/build.log"
+  say "easel: building $what in $dir with $EASEL_JOBS jobs; log: $dir/build.log"
   if ! cmake --build "$dir" -j "$EASEL_JOBS" "${target[@]}" >"$dir/build.log" 2>&1; then
     grep -E -A3 'error|Error' "$dir/build.log" | head -60 >&2
     say "easel: the build failed; whole log: $dir/build.log"
     return 1
+  fi
+}
+
+# programs_only_testing DIR: sets EASEL_TESTING_ARGS for a script that builds
+# only programs in DIR. Without the tests (-DBUILD_TESTING=OFF), which needs
+# no test tools; but tests that ./scripts/test turned on there stay on while
+# what they need is installed, so that the two do not reconfigure each other.
+programs_only_testing() {
+  EASEL_TESTING_ARGS=(-DBUILD_TESTING=OFF)
+  if grep -qx 'BUILD_TESTING:BOOL=ON' "$1/CMakeCache.txt" 2>/dev/null; then
+    local pkg
+    for pkg in "${EASEL_TEST_PACKAGES[@]}"; do
+      package_installed "$pkg" || return 0
+    done
+    EASEL_TESTING_ARGS=()
   fi
 }
 

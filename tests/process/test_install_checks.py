@@ -128,6 +128,7 @@ class WhatEachScriptInstalls(unittest.TestCase):
              {"libbenchmark-dev", "xdotool", "x11-utils", "x11-apps"}),
             (("test",), None, BUILD_TOOLS | XVFB_TOOLS | {"libgtest-dev", "python3"}, {"libbenchmark-dev"}),
             (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"}, {"libgtest-dev"}),
+            (("gallery",), None, BUILD_TOOLS | XVFB_TOOLS | {"python3"}, TEST_TOOLS),
         ]
         for args, display, wanted, unwanted in rows:
             with self.subTest(script=" ".join(args), display=display):
