@@ -6,21 +6,20 @@ anything failed. The stand-in ctest prints what the real one prints."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+from sketch_kit import SOURCE_DIR
 
-TEST_SCRIPT = os.path.join(harness.SOURCE_DIR, "scripts", "test")
+TEST_SCRIPT = os.path.join(SOURCE_DIR, "scripts", "test")
 
-# ctest's own report, chosen by the label asked for (none: the whole build).
-# FAKE_CTEST_<label> is "pass", "fail", "skip" or "none" (no tests found).
+# ctest's own report, chosen by the first word of the label asked for (all:
+# the whole build). FAKE_CTEST_<word> is "pass", "fail", "skip" or "none"
+# (no tests found).
 FAKE_CTEST = r"""#!/bin/bash
 label=all
 while [ $# -gt 0 ]; do
-  [ "$1" = -L ] && label=$2
+  [ "$1" = -L ] && label=$(printf '%s' "$2" | tr -c 'a-z' ' ' | awk '{print $1}')
   shift
 done
 echo "$label" >>"$FAKE_LOG.ctest"
@@ -83,7 +82,7 @@ class TestScriptSummary(unittest.TestCase):
         # The build folders the script writes its logs into are its own: run
         # it from a copy of the scripts, so that the real build/ is untouched.
         self.tree = os.path.join(self.dir, "tree")
-        shutil.copytree(os.path.join(harness.SOURCE_DIR, "scripts"), os.path.join(self.tree, "scripts"))
+        shutil.copytree(os.path.join(SOURCE_DIR, "scripts"), os.path.join(self.tree, "scripts"))
         self.log = os.path.join(self.dir, "calls")
 
     def tearDown(self):
@@ -109,7 +108,8 @@ class TestScriptSummary(unittest.TestCase):
         self.assertEqual(self.stages_run(), ["all", "unit", "gl", "process"])
         self.assertEqual(result.stdout.splitlines()[-1], "easel: 8 passed, 0 failed, 1 skipped")
         self.assertNotIn("easel: failed:", result.stderr)
-        self.assertTrue(any(line.strip().startswith("gl tier under ASan+UBSan: 2 passed, 0 failed, 1 skipped")
+        self.assertTrue(any(line.strip().startswith("gl, alloc, harness and examples tiers under ASan+UBSan: "
+                                                    "2 passed, 0 failed, 1 skipped")
                             for line in summary), summary)
 
     def test_every_failure_of_every_stage_is_named(self):
