@@ -10,7 +10,7 @@ from sketch_kit import SOURCE_DIR
 # (script, its usage line)
 SCRIPTS = [
     ("run", "usage: ./scripts/run [--headless]"),
-    ("test", "usage: ./scripts/test"),
+    ("test", "usage: ./scripts/test [--verbose]"),
     ("bench", "usage: ./scripts/bench [--quick]"),
     ("gallery", "usage: ./scripts/gallery [BUILD_DIR]"),
 ]
