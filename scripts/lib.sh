@@ -14,7 +14,8 @@ EASEL_BUILD_PACKAGES=(
   libglut-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev libxxf86vm-dev libxi-dev libpoco-dev
 )
 # A private X server, and what drives and photographs a window on it
-# (xdotool; xwininfo from x11-utils; xwd from x11-apps; the scripts are Python).
+# (xdotool; xprop and xdpyinfo from x11-utils, which the tests use; xwd from
+# x11-apps; the scripts are Python).
 EASEL_XVFB_PACKAGES=(xvfb xdotool x11-utils x11-apps python3)
 EASEL_TEST_PACKAGES=(libgtest-dev)
 # What a sketch made by new-sketch needs for its own ctest: GoogleTest, and

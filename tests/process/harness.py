@@ -151,7 +151,7 @@ class XvfbTestCase(unittest.TestCase):
     """Each test gets its own X server; programs it starts are killed at the end."""
 
     def setUp(self):
-        for tool in ("Xvfb", "xdotool", "xwininfo", "xwd"):
+        for tool in ("Xvfb", "xdotool", "xwd", "xprop"):
             if shutil.which(tool) is None:
                 self.fail(f"{tool} is not installed; ./scripts/test installs it")
         self.x = Xvfb()
