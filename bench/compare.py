@@ -6,8 +6,6 @@ Run it through ./scripts/bench, which builds the programs and provides a
 private X server; by hand it needs DISPLAY and --build pointing at a build
 made with -DEASEL_BUILD_BENCHMARKS=ON."""
 import argparse
-import ctypes
-import ctypes.util
 import json
 import os
 import platform
@@ -17,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from xdisplay import DisplayError, XConnection  # noqa: E402
 
 WINDOW = (500, 500)
 # The sketch's background, (30, 30, 30), as a 24-bit pixel. Nothing shows it
@@ -68,82 +69,6 @@ def seconds(entry, field="cpu_time"):
 
 # ---- start-up and memory, measured from outside -----------------------------
 
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-
-
-_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-# Windows vanish and appear under our feet; an X error must not end the poller.
-_ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
-
-
-class XPoller:
-    """Finds the program's window and reads one pixel of it, fast enough (well
-    under a millisecond per look) to time a start-up of tens of milliseconds."""
-
-    def __init__(self, display):
-        x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                 ctypes.POINTER(ctypes.c_uint)]
-        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-                                   ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
-                                   ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
-        x.XGetImage.restype = ctypes.POINTER(_XImage)
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x.XFree.argtypes = [ctypes.c_void_p]
-        x.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
-        x.XSetErrorHandler.restype = ctypes.c_void_p
-        self.x = x
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise SystemExit(f"easel: cannot open display {display}")
-        x.XSetErrorHandler(_ignore_errors)
-        self.root = x.XDefaultRootWindow(self.dpy)
-
-    def windows_of_size(self, size):
-        x = self.x
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not x.XQueryTree(self.dpy, self.root, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
-                            ctypes.byref(count)):
-            return []
-        ids = [children[i] for i in range(count.value)]
-        if children:
-            x.XFree(children)
-        found = []
-        for w in ids:
-            r, gx, gy = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
-            gw, gh, bw, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
-            if x.XGetGeometry(self.dpy, w, ctypes.byref(r), ctypes.byref(gx), ctypes.byref(gy), ctypes.byref(gw),
-                              ctypes.byref(gh), ctypes.byref(bw), ctypes.byref(depth)):
-                if (gw.value, gh.value) == size:
-                    found.append(w)
-        return found
-
-    def pixel(self, window, px, py):
-        image = self.x.XGetImage(self.dpy, window, px, py, 1, 1, (1 << 64) - 1, 2)  # all planes, ZPixmap
-        if not image:
-            return None  # not mapped yet
-        img = image.contents
-        value = None
-        if img.bits_per_pixel == 32:
-            d = img.data
-            value = d[0] | (d[1] << 8) | (d[2] << 16) if img.byte_order == 0 else d[3] | (d[2] << 8) | (d[1] << 16)
-        self.x.XFree(img.data)
-        self.x.XFree(image)
-        return value
-
-
 def vm_hwm_kib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -156,7 +81,7 @@ def one_start(poller, argv, env, dwell):
     """Seconds from spawn to the first frame on screen, and peak resident KiB
     after `dwell` seconds of running."""
     gone_by = time.perf_counter() + DEADLINE
-    while poller.windows_of_size(WINDOW):  # the previous run's window is still being torn down
+    while poller.top_level_windows(WINDOW):  # the previous run's window is still being torn down
         if time.perf_counter() > gone_by:
             raise SystemExit("easel: a 500x500 window from an earlier start does not go away")
         time.sleep(0.001)
@@ -171,7 +96,7 @@ def one_start(poller, argv, env, dwell):
                 raise SystemExit(f"easel: {os.path.basename(program)} showed no frame within {DEADLINE} s")
             if proc.poll() is not None:
                 raise SystemExit(f"easel: {os.path.basename(program)} ended ({proc.returncode}) before its first frame")
-            for w in poller.windows_of_size(WINDOW):
+            for w in poller.top_level_windows(WINDOW):
                 if poller.pixel(w, *PROBE) == FIRST_FRAME_PIXEL:
                     shown = time.perf_counter()
                     break
@@ -190,7 +115,13 @@ def one_start(poller, argv, env, dwell):
 
 
 def measure_starts(programs, runs, dwell, display):
-    poller = XPoller(display)
+    # One connection for the whole run: a look at the window (the root's
+    # children, one pixel) then takes well under a millisecond, fast enough
+    # to time a start-up of tens of milliseconds.
+    try:
+        poller = XConnection(display)
+    except DisplayError as error:
+        raise SystemExit(f"easel: {error}") from None
     env = dict(os.environ, DISPLAY=display, vblank_mode="0")
     env.pop("XAUTHORITY", None)
     results = {name: {"start": [], "peak": []} for name in programs}

@@ -1,4 +1,4 @@
-# Shared by scripts/run, test, bench and new-sketch. Sourced, not run.
+# Shared by scripts/run, test, bench, gallery and new-sketch. Sourced, not run.
 
 EASEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -14,7 +14,8 @@ EASEL_BUILD_PACKAGES=(
   libglut-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev libxxf86vm-dev libxi-dev libpoco-dev
 )
 # A private X server, and what drives and photographs a window on it
-# (xdotool; xwininfo from x11-utils; xwd from x11-apps; the scripts are Python).
+# (xdotool; xprop and xdpyinfo from x11-utils, which the tests use; xwd from
+# x11-apps; the scripts are Python).
 EASEL_XVFB_PACKAGES=(xvfb xdotool x11-utils x11-apps python3)
 EASEL_TEST_PACKAGES=(libgtest-dev)
 # What a sketch made by new-sketch needs for its own ctest: GoogleTest, and
@@ -34,6 +35,13 @@ export EASEL_JOBS
 
 # The line each script's --help ends with.
 EASEL_JOBS_HELP="EASEL_JOBS sets the number of parallel build (and test) jobs; default: the number of cores ($(nproc 2>/dev/null || echo 2) here)."
+
+# print_usage SCRIPT: its --help, the comment block that follows the #! line
+# (up to the first line that is not a comment), then the EASEL_JOBS line.
+print_usage() {
+  awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$1"
+  echo "$EASEL_JOBS_HELP"
+}
 
 package_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
@@ -81,17 +89,19 @@ ensure_packages() {
   rm -f "$log"
 }
 
-# build_tree [--target NAME] DIR [cmake arguments...]
+# build_tree [--target NAME]... DIR [cmake arguments...]
 # Configures DIR (RelWithDebInfo unless the arguments say otherwise) and
-# builds it, all of it or one target, with EASEL_JOBS jobs. Output goes to
-# DIR/configure.log and DIR/build.log; returns non-zero after saying why.
+# builds it, all of it or the targets named, with EASEL_JOBS jobs. Output goes
+# to DIR/configure.log and DIR/build.log; returns non-zero after saying why.
 build_tree() {
-  local target=()
-  if [ "${1:-}" = "--target" ]; then
-    target=(--target "$2")
+  local target=() names=()
+  while [ "${1:-}" = "--target" ]; do
+    target+=(--target "$2")
+    names+=("$2")
     shift 2
-  fi
-  local dir=$1
+  done
+  local dir=$1 what=everything
+  [ ${#names[@]} -eq 0 ] || what=${names[*]}
   shift
   mkdir -p "$dir"
   if ! cmake -S "$EASEL_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1; then
@@ -99,11 +109,26 @@ build_tree() {
     say "easel: cmake could not configure $dir (whole log: $dir/configure.log)"
     return 1
   fi
-  say "easel: building ${target[1]:-everything} in $dir with $EASEL_JOBS jobs; log: $dir/build.log"
+  say "easel: building $what in $dir with $EASEL_JOBS jobs; log: $dir/build.log"
   if ! cmake --build "$dir" -j "$EASEL_JOBS" "${target[@]}" >"$dir/build.log" 2>&1; then
     grep -E -A3 'error|Error' "$dir/build.log" | head -60 >&2
     say "easel: the build failed; whole log: $dir/build.log"
     return 1
+  fi
+}
+
+# programs_only_testing DIR: sets EASEL_TESTING_ARGS for a script that builds
+# only programs in DIR. Without the tests (-DBUILD_TESTING=OFF), which needs
+# no test tools; but tests that ./scripts/test turned on there stay on while
+# what they need is installed, so that the two do not reconfigure each other.
+programs_only_testing() {
+  EASEL_TESTING_ARGS=(-DBUILD_TESTING=OFF)
+  if grep -qx 'BUILD_TESTING:BOOL=ON' "$1/CMakeCache.txt" 2>/dev/null; then
+    local pkg
+    for pkg in "${EASEL_TEST_PACKAGES[@]}"; do
+      package_installed "$pkg" || return 0
+    done
+    EASEL_TESTING_ARGS=()
   fi
 }
 

@@ -1,13 +1,11 @@
-"""Shared by the process tests: a private Xvfb per test file, built programs
+"""Shared by the process tests: a private Xvfb per test, built programs
 started as direct children, real X input through xdotool, window pictures
-through xwd, and a real WM_DELETE_WINDOW message for closing."""
-import ctypes
-import ctypes.util
+through xwd, and a real WM_DELETE_WINDOW message for closing. The X side is
+the scripts' own (scripts/xdisplay.py)."""
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -16,9 +14,8 @@ SOURCE_DIR = os.environ.get("EASEL_SOURCE_DIR", os.path.abspath(os.path.join(os.
 BIN_DIR = os.environ.get("EASEL_BIN_DIR", os.path.join(SOURCE_DIR, "build"))
 APPS_DIR = os.environ.get("EASEL_TEST_APPS_DIR", os.path.join(BIN_DIR, "tests"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "scripts"))
-from xwd_to_png import read_xwd  # noqa: E402
-
-DEADLINE = 20.0  # seconds: generous, since a loaded machine is slow, never a pass condition
+import xdisplay  # noqa: E402
+from xdisplay import DEADLINE, Xvfb, XConnection  # noqa: E402,F401  (the tests' names for them)
 
 
 def program_path(name):
@@ -27,33 +24,6 @@ def program_path(name):
         if os.path.exists(path):
             return path
     raise FileNotFoundError(name)
-
-
-class Xvfb:
-    """A private X server, so that tests moving the one pointer never meet."""
-
-    def __init__(self, size="1280x1024x24"):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as f:
-            while not number.endswith(b"\n"):
-                c = f.read(1)
-                if not c:
-                    break
-                number += c
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("XAUTHORITY", None)
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
 
 
 class Program:
@@ -142,120 +112,46 @@ def run_command(cmd, cwd=None, env=None, check=True):
     return result
 
 
-def find_window(display, size="500x500", timeout=DEADLINE, proc=None):
-    """The id of the first top-level window of that size (no window manager runs)."""
-    end = time.time() + timeout
-    while time.time() < end:
-        out = subprocess.run(["xwininfo", "-root", "-children", "-display", display],
-                             capture_output=True, text=True).stdout
-        for line in out.splitlines():
-            parts = line.split()
-            if parts and parts[0].startswith("0x") and f" {size}+" in line:
-                return int(parts[0], 16)
-        if proc is not None and proc.proc.poll() is not None:
-            raise AssertionError(f"program ended ({proc.proc.returncode}) before its window appeared; "
-                                 f"stderr: {proc.stderr()}")
-        time.sleep(0.02)
-    raise AssertionError(f"no {size} window appeared")
+def find_window(display, timeout=DEADLINE, proc=None):
+    """The id of the program's 500 by 500 top-level window (no window manager runs)."""
+    try:
+        return xdisplay.find_window(display, timeout=timeout, program=proc.proc if proc is not None else None)
+    except xdisplay.DisplayError as error:
+        raise AssertionError(f"{error}; stderr: {proc.stderr() if proc is not None else '-'}") from None
 
 
 def xdotool(display, *args):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True,
-                   env=dict(os.environ, DISPLAY=display), capture_output=True)
+    xdisplay.xdotool(display, *args)
 
 
 def window_geometry(display, window):
-    out = subprocess.run(["xwininfo", "-id", hex(window), "-display", display], capture_output=True, text=True).stdout
-    info = {}
-    for line in out.splitlines():
-        line = line.strip()
-        if line.startswith("Width:"):
-            info["width"] = int(line.split()[1])
-        elif line.startswith("Height:"):
-            info["height"] = int(line.split()[1])
-        elif line.startswith("xwininfo: Window id:"):
-            title = line.split(" ", 4)[4] if len(line.split(" ", 4)) > 4 else ""
-            info["title"] = title
-    return info
-
-
-class Picture:
-    """What the X server shows of a window, addressed in window pixels.
-
-    With no window manager the window sits at (-1, -1), so xwd gets only the
-    on-screen part; pixel() hides that offset and returns None off-screen."""
-
-    def __init__(self, width, height, rows, left, top):
-        self.width, self.height, self.rows = width, height, rows
-        self.left, self.top = left, top  # window coordinates of the dump's first column and row
-
-    def pixel(self, x, y):
-        cx, cy = x - self.left, y - self.top
-        if 0 <= cx < self.width and 0 <= cy < self.height:
-            return self.rows[cy][cx]
-        return None
-
-    def count(self, predicate):
-        return sum(1 for row in self.rows for px in row if predicate(px))
+    """The window's size and title ({} once it is gone)."""
+    with XConnection(display) as x:
+        info = x.info(window)
+        if info is None:
+            return {}
+        return {"width": info.width, "height": info.height, "title": x.title(window)}
 
 
 def capture(display, window):
-    """A Picture of what the X server shows in the window now."""
-    out = subprocess.run(["xwininfo", "-id", hex(window), "-display", display], capture_output=True, text=True).stdout
-    abs_x = abs_y = 0
-    for line in out.splitlines():
-        line = line.strip()
-        if line.startswith("Absolute upper-left X:"):
-            abs_x = int(line.split(":")[1])
-        elif line.startswith("Absolute upper-left Y:"):
-            abs_y = int(line.split(":")[1])
-    with tempfile.NamedTemporaryFile(suffix=".xwd") as f:
-        subprocess.run(["xwd", "-silent", "-id", hex(window), "-out", f.name, "-display", display], check=True)
-        with open(f.name, "rb") as g:
-            width, height, rows = read_xwd(g.read())
-    return Picture(width, height, rows, max(0, -abs_x), max(0, -abs_y))
-
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+    """An xdisplay.Picture of what the X server shows in the window now."""
+    shown = xdisplay.picture(display, window)
+    if shown is None:
+        raise AssertionError(f"window {window:#x} cannot be read (not viewable, or gone)")
+    return shown
 
 
 def send_wm_delete(display, window):
     """What a window manager sends when the user closes a window."""
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError(f"cannot open display {display}")
-    event = _XEvent()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = window
-    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-    event.xclient.data[1] = 0  # CurrentTime
-    x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(dpy)
-    x11.XCloseDisplay(dpy)
+    with XConnection(display) as x:
+        x.send_wm_delete(window)
 
 
 class XvfbTestCase(unittest.TestCase):
     """Each test gets its own X server; programs it starts are killed at the end."""
 
     def setUp(self):
-        for tool in ("Xvfb", "xdotool", "xwininfo", "xwd"):
+        for tool in ("Xvfb", "xdotool", "xwd", "xprop"):
             if shutil.which(tool) is None:
                 self.fail(f"{tool} is not installed; ./scripts/test installs it")
         self.x = Xvfb()
@@ -325,15 +221,5 @@ class ProbeTestCase(XvfbTestCase):
 def destroy_window(display, window):
     """Destroys the window from a second client, as another program (or a
     crashing window manager) can; the owner gets no close message."""
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError(f"cannot open display {display}")
-    x11.XDestroyWindow(dpy, window)
-    x11.XSync(dpy, 0)
-    x11.XCloseDisplay(dpy)
+    with XConnection(display) as x:
+        x.destroy_window(window)

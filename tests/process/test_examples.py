@@ -3,7 +3,6 @@ is about (checked at a few points that only a working example colours that
 way), and ends on Escape with status 0 and nothing on standard error."""
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
@@ -15,11 +14,6 @@ import harness  # noqa: E402
 def near(pixel, rgb, tolerance=3):
     """About that colour; None (off-screen) never is."""
     return pixel is not None and all(abs(a - b) <= tolerance for a, b in zip(pixel, rgb))
-
-
-def viewable(display, window):
-    out = subprocess.run(["xwininfo", "-id", hex(window), "-display", display], capture_output=True, text=True).stdout
-    return "Map State: IsViewable" in out
 
 
 class Examples(harness.XvfbTestCase):
@@ -38,7 +32,8 @@ class Examples(harness.XvfbTestCase):
                 nudge()
             # On a busy machine the window can be found before it is mapped,
             # and an unmapped window cannot be dumped.
-            if viewable(self.x.display, window) and check(harness.capture(self.x.display, window)):
+            shown = harness.xdisplay.picture(self.x.display, window)
+            if shown is not None and check(shown):
                 return
             if p.proc.poll() is not None:
                 self.fail(f"the example ended ({p.proc.returncode}) before {what}; stderr: {p.stderr()}")
@@ -47,13 +42,13 @@ class Examples(harness.XvfbTestCase):
 
     def wait_title(self, p, window, title):
         def shown():
-            return harness.window_geometry(self.x.display, window).get("title") == f'"{title}"'
+            return harness.window_geometry(self.x.display, window).get("title") == title
         end = time.time() + harness.DEADLINE
         while time.time() < end and not shown():
             if p.proc.poll() is not None:
                 self.fail(f"the example ended ({p.proc.returncode}); stderr: {p.stderr()}")
             time.sleep(0.02)
-        self.assertEqual(harness.window_geometry(self.x.display, window).get("title"), f'"{title}"')
+        self.assertEqual(harness.window_geometry(self.x.display, window).get("title"), title)
 
     def key(self, window, name, x=250, y=250):
         # Keys reach the window under the pointer.

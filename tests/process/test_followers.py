@@ -5,10 +5,8 @@ and how it ends.
 Frames run uncapped under Xvfb (about a thousand a second), so the tests that
 watch the squares move freeze the sketch with SIGSTOP and let it run in short
 SIGCONT bursts, looking at the window in between."""
-import array
 import os
 import signal
-import struct
 import subprocess
 import sys
 import time
@@ -24,59 +22,6 @@ HALF = 10  # a square covers centre - 10 to centre + 9 in whole pixels
 OPAQUE_ONLY = 160
 
 
-class Shot:
-    """One window dump, addressed in window pixels; None off-screen."""
-
-    def __init__(self, data, left, top):
-        header = struct.unpack(">25I", data[:100])
-        header_size, width, height = header[0], header[4], header[5]
-        byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
-        self.masks = header[14:17]
-        if bits_per_pixel != 32:
-            raise ValueError(f"expected 32 bits per pixel, got {bits_per_pixel}")
-        offset = header_size + header[19] * 12
-        self.width, self.height, self.left, self.top = width, height, left, top
-        self.rows = []
-        mask = self.masks[0] | self.masks[1] | self.masks[2]
-        for y in range(height):
-            row = array.array("I", data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * 4])
-            if (byte_order == 0) != (sys.byteorder == "little"):
-                row.byteswap()
-            self.rows.append([v & mask for v in row])
-        self._grey = self._pack(GREY)
-
-    def _pack(self, rgb):
-        value = 0
-        for channel, m in zip(rgb, self.masks):
-            shift = (m & -m).bit_length() - 1
-            value |= (channel << shift) & m
-        return value
-
-    def pixel(self, x, y):
-        cx, cy = x - self.left, y - self.top
-        if not (0 <= cx < self.width and 0 <= cy < self.height):
-            return None
-        v = self.rows[cy][cx]
-        return tuple((v & m) >> ((m & -m).bit_length() - 1) for m in self.masks)
-
-    def coloured(self):
-        """How many pixels are not the grey background."""
-        return sum(len(row) - row.count(self._grey) for row in self.rows)
-
-    def coloured_in(self, x0, y0, x1, y1):
-        """Non-grey pixels in window columns x0..x1 and rows y0..y1, on-screen part."""
-        n = 0
-        for y in range(max(y0, self.top), min(y1, self.top + self.height - 1) + 1):
-            row = self.rows[y - self.top]
-            for x in range(max(x0, self.left), min(x1, self.left + self.width - 1) + 1):
-                if row[x - self.left] != self._grey:
-                    n += 1
-        return n
-
-    def colours_in(self, x0, y0, x1, y1):
-        return {self.pixel(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)} - {None}
-
-
 class FollowersTest(harness.XvfbTestCase):
 
     def launch(self):
@@ -87,25 +32,21 @@ class FollowersTest(harness.XvfbTestCase):
         return self.sketch
 
     def shot(self, timeout=harness.DEADLINE):
-        """The window as the X server shows it now; waits for it to be viewable."""
+        """The window as the X server shows it now (an xdisplay.Picture); waits for it to be viewable."""
         end = time.time() + timeout
         while True:
             if self.origin is None:
-                out = subprocess.run(["xwininfo", "-id", hex(self.window), "-display", self.x.display],
-                                     capture_output=True, text=True).stdout
-                ax = [int(line.split(":")[1]) for line in out.splitlines() if "Absolute upper-left X" in line]
-                ay = [int(line.split(":")[1]) for line in out.splitlines() if "Absolute upper-left Y" in line]
-                if ax and ay:
-                    self.origin = (max(0, -ax[0]), max(0, -ay[0]))
-            dump = subprocess.run(["xwd", "-silent", "-id", hex(self.window), "-display", self.x.display],
-                                  capture_output=True)
-            if dump.returncode == 0 and self.origin is not None:
-                return Shot(dump.stdout, *self.origin)
+                info = harness.xdisplay.window_info(self.x.display, self.window)
+                if info is not None:
+                    self.origin = (info.left, info.top)
+            if self.origin is not None:
+                shown = harness.xdisplay.picture(self.x.display, self.window, self.origin)
+                if shown is not None:
+                    return shown
             if self.sketch.proc.poll() is not None:
                 self.fail(f"the sketch ended ({self.sketch.proc.returncode}); stderr: {self.sketch.stderr()}")
             if time.time() > end:
-                self.fail(f"could not dump the window (closed or never mapped?): "
-                          f"{dump.stderr.decode(errors='replace')}")
+                self.fail("could not dump the window (closed or never mapped?)")
             time.sleep(0.02)
 
     def poll_shot(self, predicate, what):
@@ -117,7 +58,7 @@ class FollowersTest(harness.XvfbTestCase):
             if predicate(last):
                 return last
             time.sleep(0.01)
-        self.fail(f"timed out waiting for {what}; {last.coloured()} coloured pixels in the last picture")
+        self.fail(f"timed out waiting for {what}; {last.count_unlike(GREY)} coloured pixels in the last picture")
 
     def point_to(self, x, y):
         harness.xdotool(self.x.display, "mousemove", "--window", self.window, x, y)
@@ -136,16 +77,16 @@ class FollowersTest(harness.XvfbTestCase):
     def gathered_at(self, shot, x, y):
         """Exactly one 20 by 20 square is coloured, centred on (x, y)."""
         inside = self.coloured_in(shot, x, y)
-        return inside == 4 * HALF * HALF and shot.coloured() == inside
+        return inside == 4 * HALF * HALF and shot.count_unlike(GREY) == inside
 
     @staticmethod
     def coloured_in(shot, x, y):
-        return shot.coloured_in(x - HALF, y - HALF, x + HALF - 1, y + HALF - 1)
+        return shot.count_unlike(GREY, (x - HALF, y - HALF, x + HALF - 1, y + HALF - 1))
 
     def settle_in_corner(self):
         # Squares centred on (0, 0) leave their lower-right quarters in window
         # pixels 0..9; row and column 0 lie off-screen, so 9 by 9 show.
-        return self.poll_shot(lambda s: s.coloured() == 81 and s.coloured_in(1, 1, 9, 9) == 81,
+        return self.poll_shot(lambda s: s.count_unlike(GREY) == 81 and s.count_unlike(GREY, (1, 1, 9, 9)) == 81,
                               "the squares to settle in the top-left corner")
 
     # ---- the window ------------------------------------------------------------
@@ -185,9 +126,9 @@ class FollowersTest(harness.XvfbTestCase):
                 previous = None
                 while time.time() < end:
                     shot = self.shot()
-                    at_pointer = shot.colours_in(tx - HALF, ty - HALF, tx + HALF - 1, ty + HALF - 1)
+                    at_pointer = shot.colours((tx - HALF, ty - HALF, tx + HALF - 1, ty + HALF - 1))
                     full = self.coloured_in(shot, tx, ty) == 4 * HALF * HALF
-                    elsewhere = shot.coloured() - self.coloured_in(shot, tx, ty)
+                    elsewhere = shot.count_unlike(GREY) - self.coloured_in(shot, tx, ty)
                     if full and len(at_pointer) == 1 and elsewhere > 0:
                         # One square alone at the pointer while another is still on its way.
                         seen_first.append(max(next(iter(at_pointer))))
@@ -234,7 +175,7 @@ class FollowersTest(harness.XvfbTestCase):
                     changes += 1
                     previous = colour
                     self.assertTrue(self.gathered_at(shot, tx, ty),
-                                    f"after keys and clicks {shot.coloured()} pixels are coloured, "
+                                    f"after keys and clicks {shot.count_unlike(GREY)} pixels are coloured, "
                                     f"{self.coloured_in(shot, tx, ty)} of them around the pointer")
             self.assertEqual(changes, 3, "the sketch drew no new frames after the keys and clicks")
         finally:

@@ -113,7 +113,7 @@ class Storm(harness.XvfbTestCase):
             return False
         inside = sum(1 for py in range(y - HALF, y + HALF) for px in range(x - HALF, x + HALF)
                      if picture.pixel(px, py) not in (GREY, None))
-        return inside == 4 * HALF * HALF and picture.count(lambda px: px != GREY) == inside
+        return inside == 4 * HALF * HALF and picture.count_unlike(GREY) == inside
 
     def test_storm_leaves_it_running_following_and_ending_on_escape(self):
         seed = int(os.environ.get("EASEL_STORM_SEED", random.randrange(2 ** 32)))

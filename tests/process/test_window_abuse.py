@@ -6,8 +6,6 @@ request. Every fault ends either in the sketch carrying on or in one line
 starting "easel: " and status 1, with the exit sequence run once.
 
 Runs from a sanitized build directory too (ASAN_OPTIONS=detect_leaks=0)."""
-import ctypes
-import ctypes.util
 import os
 import random
 import re
@@ -205,27 +203,11 @@ class SecondWindow(harness.XvfbTestCase):
         self.assertEqual(lines[2:], EXIT_SEQUENCE)
 
 
-def largest_request_bytes(display):
-    """What one request may carry on this server, in bytes (BIG-REQUESTS
-    included), as libX11 reports it."""
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XExtendedMaxRequestSize.restype = ctypes.c_long
-    x11.XExtendedMaxRequestSize.argtypes = [ctypes.c_void_p]
-    x11.XMaxRequestSize.restype = ctypes.c_long
-    x11.XMaxRequestSize.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display.encode())
-    units = x11.XExtendedMaxRequestSize(dpy) or x11.XMaxRequestSize(dpy)
-    x11.XCloseDisplay(dpy)
-    return units * 4
-
-
 class LongCaption(harness.XvfbTestCase):
 
     def test_a_caption_is_cut_to_what_one_request_carries(self):
-        limit = largest_request_bytes(self.x.display)
+        with harness.XConnection(self.x.display) as x:
+            limit = x.largest_request_bytes()
         # (caption length in bytes, repeated unit); the caption is cut at a
         # whole character, so the kept length is a multiple of the unit.
         rows = [(17_000_000, "a"), (17_000_000, "\u00e9"), (17_000_000, "\u20ac"), (17_000_000, "\U0001f600"),

@@ -6,23 +6,13 @@ on the display given. The test must pass, and fail, saying why, once the
 sketch's draw draws nothing. Also the wrapper's own promises: the command's
 status, and no server left behind."""
 import os
-import shutil
-import sys
-import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+import sketch_kit
+from sketch_kit import JOBS, harness, run, setUpModule, tearDownModule  # noqa: F401
 
-WRAPPER = os.path.join(harness.SOURCE_DIR, "scripts", "easel-with-display")
-JOBS = "8"
+WRAPPER = os.path.join(sketch_kit.SOURCE_DIR, "scripts", "easel-with-display")
 SKETCH = "chaser"
-
-work = None    # temporary folder outside the source tree
-prefix = None  # the kit installed there
-
-
-run = harness.run_command
 
 
 def without_display():
@@ -31,31 +21,9 @@ def without_display():
     return env
 
 
-def make_sketch(folder):
-    """The sketch folder new-sketch makes, its test included."""
-    result = run([os.path.join(harness.SOURCE_DIR, "scripts", "new-sketch"), SKETCH, folder])
-    if not os.path.exists(os.path.join(folder, f"{SKETCH}_test.cpp")):
-        raise AssertionError(f"new-sketch made no test: {sorted(os.listdir(folder))}\n{result.stdout}")
-
-
-def setUpModule():
-    global work, prefix
-    work = os.path.realpath(tempfile.mkdtemp(prefix="easel-sketch-tests-"))
-    if work.startswith(os.path.realpath(harness.SOURCE_DIR) + os.sep):
-        raise RuntimeError(f"the temporary folder {work} lies inside the source tree")
-    prefix = os.path.join(work, "prefix")
-    run(["cmake", "--install", harness.BIN_DIR, "--prefix", prefix])
-
-
-def tearDownModule():
-    if work:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 class SketchTests(unittest.TestCase):
     def build(self, name, *options):
-        folder = os.path.join(work, name)
-        make_sketch(folder)
+        folder = sketch_kit.work.make_sketch(SKETCH, sketch_kit.work.path(name))
         build_dir = os.path.join(folder, "build")
         run(["cmake", "-S", folder, "-B", build_dir, *options])
         run(["cmake", "--build", build_dir, "-j", JOBS])
@@ -66,7 +34,7 @@ class SketchTests(unittest.TestCase):
         return run(["ctest", "--test-dir", build_dir, "-V"], env=env, check=False)
 
     def test_pass_then_fail_when_draw_draws_nothing(self):
-        folder, build_dir = self.build("source-tree", f"-DEASEL_SOURCE_DIR={harness.SOURCE_DIR}")
+        folder, build_dir = self.build("source-tree", f"-DEASEL_SOURCE_DIR={sketch_kit.SOURCE_DIR}")
         passed = self.ctest(build_dir, without_display())
         self.assertEqual(passed.returncode, 0, passed.stdout[-3000:])
         self.assertIn("[  PASSED  ] 3 tests.", passed.stdout)
@@ -89,7 +57,7 @@ class SketchTests(unittest.TestCase):
         with open(os.path.join(harness.BIN_DIR, "CMakeCache.txt")) as f:
             if "-fsanitize" in f.read():
                 self.skipTest("the kit under test is built with sanitizers, which a plain sketch cannot link")
-        _folder, build_dir = self.build("installed", f"-DCMAKE_PREFIX_PATH={prefix}")
+        _folder, build_dir = self.build("installed", f"-DCMAKE_PREFIX_PATH={sketch_kit.work.prefix}")
         x = harness.Xvfb()
         try:
             passed = self.ctest(build_dir, x.env)

@@ -6,14 +6,12 @@ import os
 import shlex
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+from sketch_kit import SOURCE_DIR
 
-SCRIPTS = os.path.join(harness.SOURCE_DIR, "scripts")
+SCRIPTS = os.path.join(SOURCE_DIR, "scripts")
 
 # dpkg-query -W -f='${Status}' NAME: installed only if NAME is in FAKE_INSTALLED.
 FAKE_DPKG_QUERY = """#!/bin/bash
@@ -128,6 +126,7 @@ class WhatEachScriptInstalls(unittest.TestCase):
              {"libbenchmark-dev", "xdotool", "x11-utils", "x11-apps"}),
             (("test",), None, BUILD_TOOLS | XVFB_TOOLS | {"libgtest-dev", "python3"}, {"libbenchmark-dev"}),
             (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"}, {"libgtest-dev"}),
+            (("gallery",), None, BUILD_TOOLS | XVFB_TOOLS | {"python3"}, TEST_TOOLS),
         ]
         for args, display, wanted, unwanted in rows:
             with self.subTest(script=" ".join(args), display=display):

@@ -1,0 +1,48 @@
+"""Each script's --help: its usage line first, then what it does, then the
+EASEL_JOBS line, whatever else its file holds; and an unknown option is
+refused with the usage line and status 2."""
+import os
+import subprocess
+import unittest
+
+from sketch_kit import SOURCE_DIR
+
+# (script, its usage line)
+SCRIPTS = [
+    ("run", "usage: ./scripts/run [--headless]"),
+    ("test", "usage: ./scripts/test [--verbose]"),
+    ("bench", "usage: ./scripts/bench [--quick]"),
+    ("gallery", "usage: ./scripts/gallery [BUILD_DIR]"),
+]
+
+
+def run_script(name, *args):
+    env = dict(os.environ, EASEL_JOBS="3")
+    return subprocess.run([os.path.join(SOURCE_DIR, "scripts", name), *args], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=60)
+
+
+class ScriptHelp(unittest.TestCase):
+    def test_help_is_the_header_and_nothing_of_the_code(self):
+        for name, usage in SCRIPTS:
+            with self.subTest(script=name):
+                result = run_script(name, "--help")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.splitlines()
+                self.assertEqual(lines[0], usage)
+                self.assertTrue(lines[-1].startswith("EASEL_JOBS sets the number of parallel build"), lines[-1])
+                # The text in between, no comment markers and no code.
+                self.assertGreater(len(lines), 3, lines)
+                for line in lines:
+                    self.assertFalse(line.startswith(("#", "set -", "source ")), line)
+
+    def test_an_unknown_option_is_refused_with_the_usage(self):
+        for name, usage in SCRIPTS:
+            with self.subTest(script=name):
+                result = run_script(name, "--no-such-option")
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(usage.replace("usage: ", ""), result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
