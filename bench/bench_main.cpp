@@ -22,14 +22,14 @@ std::string glText(GLenum name) {
 }  // namespace
 
 void easel_bench::attachApp(ofBaseApp* app) {
-  easel::glutWindowState().attachedApp = app;
+  easel::glutWindowState().window.attachedApp = app;
   app->setup();
   app->update();
   // The sketch asks for vertical sync; a benchmark must not wait for it.
   ofSetSwapSync(false);
 }
 
-void easel_bench::detachApp() { easel::glutWindowState().attachedApp = nullptr; }
+void easel_bench::detachApp() { easel::glutWindowState().window.attachedApp = nullptr; }
 
 void easel_bench::kitFrame() {
   easel::glut::idleTick();

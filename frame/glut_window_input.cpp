@@ -19,8 +19,8 @@ bool keyRepeat = true;  // held keys repeat (freeglut's own behaviour)
 
 void easel::glut::hoverCallback(int x, int y) {
   static ofMouseEventArgs args;
-  if (state.framesDrawn == 0) return;
-  if (ofBaseApp* app = state.attachedApp) {
+  if (state.run.framesDrawn == 0) return;
+  if (ofBaseApp* app = state.window.attachedApp) {
     app->mouseX = x;
     app->mouseY = y;
     if (!callApp("onMouseMove", [=] { app->onMouseMove(x, y); })) return;
@@ -32,22 +32,22 @@ void easel::glut::hoverCallback(int x, int y) {
 
 void easel::glut::dragCallback(int x, int y) {
   static ofMouseEventArgs args;
-  if (state.framesDrawn == 0) return;
-  if (ofBaseApp* app = state.attachedApp) {
+  if (state.run.framesDrawn == 0) return;
+  if (ofBaseApp* app = state.window.attachedApp) {
     app->mouseX = x;
     app->mouseY = y;
-    if (!callApp("onMouseDrag", [=] { app->onMouseDrag(x, y, state.lastButton); })) return;
+    if (!callApp("onMouseDrag", [=] { app->onMouseDrag(x, y, state.run.lastButton); })) return;
   }
   args.x = x;
   args.y = y;
-  args.button = state.lastButton;
+  args.button = state.run.lastButton;
   callApp("a mouseDragEvent listener", [] { ofCoreEvents.mouseDragEvent.notify(nullptr, args); });
 }
 
 void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
   static ofMouseEventArgs args;
-  if (state.framesDrawn == 0) return;
-  ofBaseApp* app = state.attachedApp;
+  if (state.run.framesDrawn == 0) return;
+  ofBaseApp* app = state.window.attachedApp;
   if (app != nullptr) {
     app->mouseX = x;
     app->mouseY = y;
@@ -66,13 +66,13 @@ void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
     args.button = button;
     if (!callApp("a mouseUpEvent listener", [] { ofCoreEvents.mouseUpEvent.notify(nullptr, args); })) return;
   }
-  state.lastButton = button;
+  state.run.lastButton = button;
 }
 
 void easel::glut::charDownCallback(unsigned char character, int, int) {
   static ofKeyEventArgs args;
   const int key = character;
-  if (ofBaseApp* app = state.attachedApp) {
+  if (ofBaseApp* app = state.window.attachedApp) {
     if (!callApp("onKeyDown", [=] { app->onKeyDown(key); })) return;
   }
   args.key = key;
@@ -83,7 +83,7 @@ void easel::glut::charDownCallback(unsigned char character, int, int) {
 void easel::glut::charUpCallback(unsigned char character, int, int) {
   static ofKeyEventArgs args;
   const int key = character;
-  if (ofBaseApp* app = state.attachedApp) {
+  if (ofBaseApp* app = state.window.attachedApp) {
     if (!callApp("onKeyUp", [=] { app->onKeyUp(key); })) return;
   }
   args.key = key;
@@ -93,7 +93,7 @@ void easel::glut::charUpCallback(unsigned char character, int, int) {
 void easel::glut::specialDownCallback(int code, int, int) {
   static ofKeyEventArgs args;
   const int key = code | OF_KEY_SPECIAL_BIT;
-  if (ofBaseApp* app = state.attachedApp) {
+  if (ofBaseApp* app = state.window.attachedApp) {
     if (!callApp("onKeyDown", [=] { app->onKeyDown(key); })) return;
   }
   args.key = key;
@@ -103,7 +103,7 @@ void easel::glut::specialDownCallback(int code, int, int) {
 void easel::glut::specialUpCallback(int code, int, int) {
   static ofKeyEventArgs args;
   const int key = code | OF_KEY_SPECIAL_BIT;
-  if (ofBaseApp* app = state.attachedApp) {
+  if (ofBaseApp* app = state.window.attachedApp) {
     if (!callApp("onKeyUp", [=] { app->onKeyUp(key); })) return;
   }
   args.key = key;
@@ -114,20 +114,20 @@ void easel::glut::reshapeCallback(int width, int height) {
   static ofResizeEventArgs args;
   // A sketch is never told of a size it cannot draw.
   if (!admitReshape(width, height)) return;
-  state.clientWidth = width;
-  state.clientHeight = height;
-  if (ofBaseApp* app = state.attachedApp) {
+  state.window.clientWidth = width;
+  state.window.clientHeight = height;
+  if (ofBaseApp* app = state.window.attachedApp) {
     if (!callApp("onResize", [=] { app->onResize(width, height); })) return;
   }
   args.width = width;
   args.height = height;
   if (!callApp("a resizeEvent listener", [] { ofCoreEvents.resizeEvent.notify(nullptr, args); })) return;
-  state.passesSinceReshape = 0;
+  state.run.passesSinceReshape = 0;
 }
 
 void ofSetKeyRepeat(bool on) {
   keyRepeat = on;
-  if (state.nativeWindow != 0) glutIgnoreKeyRepeat(on ? 0 : 1);
+  if (state.window.nativeWindow != 0) glutIgnoreKeyRepeat(on ? 0 : 1);
 }
 
 bool ofGetKeyRepeat() { return keyRepeat; }

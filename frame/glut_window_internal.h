@@ -12,44 +12,69 @@
 
 namespace easel {
 
-// The window module's working state, one per process.
+// The window module's working state, one per process, nested by how long
+// each part lives.
 struct GlutWindowState {
-  // Counted in 64 bits: at 1,000 frames a second an int would overflow
-  // after 25 days. ofGetFramesDrawn saturates at INT_MAX.
-  std::uint64_t framesDrawn = 0;         // display passes completed
-  std::uint64_t passesSinceReshape = 0;  // display passes since the last reshape or installCallbacks
-  float fpsEstimate = 60.0f;    // frames per second, smoothed 0.9 old + 0.1 new
-  double lastInterval = 0.0;    // seconds between the ends of the last two passes
-  std::uint64_t prevPassNanos = 0;  // nanosecond clock at the end of the previous pass
-  bool passTimed = false;       // false: the next pass measures from the clock restart
-  bool pacingOn = false;        // the idle tick sleeps to hold the target rate
-  int periodMillis = 0;         // target period, whole milliseconds
-  int tickMillis = 0;           // clock reading, ms, taken by the previous idle tick after its sleep
-  int screenMode = 0;           // OF_SCREEN_*
-  bool modeChangePending = true;// the next display pass carries out screenMode
-  int savedX = -1;              // screen pixels: position before going full-screen
-  int savedY = -1;
-  int windowedWidth = 0;        // pixels: size to restore when leaving full-screen
-  int windowedHeight = 0;
-  int clientWidth = 0;          // drawable size, pixels (set by open and reshape)
-  int clientHeight = 0;
-  bool autoProjection = true;   // the display pass applies the pixel projection
-  int lastButton = 0;           // GLUT button of the most recent press or release
-  bool drawingToFront = false;  // the last pass selected the front buffer (auto-clear off)
-  ofBaseApp* attachedApp = nullptr;  // the application the callbacks serve; not owned
-  unsigned long nativeWindow = 0;    // X window of the GL context
+  // What one run starts with. Every window object's construction, and the
+  // harness before each run, assigns a fresh Run: a field added here is
+  // reset with the others.
+  struct Run {
+    // Counted in 64 bits: at 1,000 frames a second an int would overflow
+    // after 25 days. ofGetFramesDrawn saturates at INT_MAX.
+    std::uint64_t framesDrawn = 0;         // display passes completed
+    std::uint64_t passesSinceReshape = 0;  // display passes since the last reshape or installCallbacks
+    float fpsEstimate = 60.0f;         // frames per second, smoothed 0.9 old + 0.1 new
+    double lastInterval = 0.0;         // seconds between the ends of the last two passes
+    std::uint64_t prevPassNanos = 0;   // nanosecond clock at the end of the previous pass
+    bool passTimed = false;            // false: the next pass measures from the clock restart
+    bool pacingOn = false;             // the idle tick sleeps to hold the target rate
+    int periodMillis = 0;              // target period, whole milliseconds
+    int tickMillis = 0;                // clock reading, ms, taken by the previous idle tick after its sleep
+    int screenMode = OF_SCREEN_WINDOW; // OF_SCREEN_*
+    bool modeChangePending = true;     // the next display pass carries out screenMode
+    bool autoProjection = true;        // the display pass applies the pixel projection
+    int lastButton = 0;                // GLUT button of the most recent press or release
+  };
 
-  // The process's one real window. Construction leaves these alone once a
-  // window is open (it resets the full-screen memory only before).
-  bool windowOpen = false;         // open has begun: another open is refused
-  bool fullScreenEntered = false;  // a display pass made the window full-screen and none has left it since
-  bool drawableTooLarge = false;   // the drawable exceeds the largest GL size: passes do nothing until it is back
-  int largestWidth = 0;            // pixels: largest drawable side along x GL draws, read at open (0 before)
-  int largestHeight = 0;
-  int lastOriginX = 0;             // screen pixels: the window origin as last read from GLUT
-  int lastOriginY = 0;
-  int lastDisplayWidth = 0;        // pixels: the screen size as last read from GLUT
-  int lastDisplayHeight = 0;
+  // Where leaving full screen goes back to. Forgotten with the run only
+  // while no window is open: once one is, these describe it (a windowed
+  // size of 0 would reach X as a BadValue that ends the process, and a
+  // forgotten position would move the window to one it never had).
+  struct FullScreenMemory {
+    int savedX = -1;                 // screen pixels: position before going full-screen
+    int savedY = -1;
+    int windowedWidth = 0;           // pixels: size to restore when leaving full-screen
+    int windowedHeight = 0;
+    bool fullScreenEntered = false;  // a display pass made the window full-screen and none has left it since
+  };
+
+  // The process's one real window and its display: never reset.
+  struct Window {
+    int clientWidth = 0;               // drawable size, pixels (set by open and reshape)
+    int clientHeight = 0;
+    ofBaseApp* attachedApp = nullptr;  // the application the callbacks serve; not owned
+    unsigned long nativeWindow = 0;    // X window of the GL context
+    bool windowOpen = false;           // open has begun: another open is refused
+    bool drawableTooLarge = false;     // the drawable exceeds the largest GL size: passes do nothing until it is back
+    int largestWidth = 0;              // pixels: largest drawable side along x GL draws, read at open (0 before)
+    int largestHeight = 0;
+    int lastOriginX = 0;               // screen pixels: the window origin as last read from GLUT
+    int lastOriginY = 0;
+    int lastDisplayWidth = 0;          // pixels: the screen size as last read from GLUT
+    int lastDisplayHeight = 0;
+    bool drawingToFront = false;       // the last pass selected the front buffer (auto-clear off)
+  };
+
+  Run run;
+  FullScreenMemory fullScreen;
+  Window window;
+
+  // What constructing a window object does: a fresh run, and, while no
+  // window is open, a fresh full-screen memory.
+  void resetRun() {
+    run = Run();
+    if (!window.windowOpen) fullScreen = FullScreenMemory();
+  }
 };
 
 extern GlutWindowState windowState;
@@ -71,7 +96,7 @@ bool callApp(const char* where, Code code) {
     code();
   } catch (...) {
     reportException(where);
-    windowState.attachedApp = nullptr;
+    windowState.window.attachedApp = nullptr;
     finishSketch(1);
     return false;
   }

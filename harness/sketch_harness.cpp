@@ -196,12 +196,12 @@ void noteQuietReshape(int width, int height) {
 template <class Abandon>
 void resizeWindow(int width, int height, bool betweenRuns, Abandon abandon) {
   easel::GlutWindowState& window = easel::glutWindowState();
-  if (window.clientWidth == width && window.clientHeight == height) return;
+  if (window.window.clientWidth == width && window.window.clientHeight == height) return;
   quietWidth = quietHeight = -1;
   if (betweenRuns) glutReshapeFunc(noteQuietReshape);
   const auto reached = [&] {
     return betweenRuns ? quietWidth == width && quietHeight == height
-                       : window.clientWidth == width && window.clientHeight == height;
+                       : window.window.clientWidth == width && window.window.clientHeight == height;
   };
   glutReshapeWindow(width, height);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
@@ -216,8 +216,8 @@ void resizeWindow(int width, int height, bool betweenRuns, Abandon abandon) {
     if (!reached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (betweenRuns) {
-    window.clientWidth = width;
-    window.clientHeight = height;
+    window.window.clientWidth = width;
+    window.window.clientHeight = height;
   }
 }
 
@@ -241,13 +241,13 @@ void prepareWindow(int width, int height) {
     fail("the process's window is gone (closed or destroyed in an earlier run) and GLUT cannot open another; "
          "run each test in a process of its own");
   }
-  // Constructing a window object resets the window module's state (frame
-  // counters, pacing, screen mode, projection, last button); the size to
-  // return to from full screen is what open would have recorded.
-  { ofAppGlutWindow fresh; }
+  // A fresh run record (frame counters, pacing, screen mode, projection,
+  // last button); the size to return to from full screen is what open would
+  // have recorded.
   easel::GlutWindowState& window = easel::glutWindowState();
-  window.windowedWidth = width;
-  window.windowedHeight = height;
+  window.resetRun();
+  window.fullScreen.windowedWidth = width;
+  window.fullScreen.windowedHeight = height;
   if (glutGet(GLUT_FULL_SCREEN) != 0) glutLeaveFullScreen();
   resizeWindow(width, height, true, [] { return false; });
   // The drawing state a fresh process starts with. Not reset: circle
@@ -289,7 +289,7 @@ struct BackBufferCapture {
   bool taken = false;
 
   void onDraw(ofEventArgs&) {
-    if (easel::glutWindowState().drawingToFront) return;
+    if (easel::glutWindowState().window.drawingToFront) return;
     width = ofWindowWidth();
     height = ofWindowHeight();
     if (width < 1 || height < 1) return;
@@ -369,7 +369,7 @@ void endingDuringARun() {
 // sequence runs when control is back in the harness (EndingSettler), since
 // the end may have been asked for from inside the application's own code.
 void onSketchFinished(int status) {
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glutWindowState().window.attachedApp = nullptr;
   if (current == nullptr) return;
   HarnessAccess::ended(*current, status);
 }
@@ -392,7 +392,7 @@ void SketchHarness::completeEnding() {
   if (!ended_ || endingCompleted_) return;
   endingCompleted_ = true;
   if (!easel::runExitSequence()) endStatus_ = 1;
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glutWindowState().window.attachedApp = nullptr;
   if (current == this) current = nullptr;
   easel::platform::testing::useRealClock();
 }
@@ -476,7 +476,7 @@ int SketchHarness::step(int frames) {
 }
 
 void SketchHarness::takePicture() {
-  if (!easel::glutWindowState().drawingToFront && capture.taken) {
+  if (!easel::glutWindowState().window.drawingToFront && capture.taken) {
     picture_ = Picture(capture.width, capture.height, capture.rgba);
     return;
   }
@@ -588,7 +588,7 @@ int SketchHarness::finish() {
     return finishStatus_ = endStatus_;
   }
   finishStatus_ = easel::runExitSequence() ? 0 : 1;
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glutWindowState().window.attachedApp = nullptr;
   easel::platform::testing::useRealClock();
   current = nullptr;
   return finishStatus_;
