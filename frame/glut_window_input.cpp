@@ -1,12 +1,16 @@
-// Input dispatch: each GLUT input callback stores what it carries, calls the
-// application's handler, then notifies its core event. Application code runs
-// through callApp, so that an exception or an ending signal ends the sketch
-// the normal way instead of unwinding through GLUT.
+// Input dispatch: one function per kind of input (keys, pointer motion,
+// buttons) stores what the input carries, calls the application's handler,
+// then notifies its core event; GLUT's callbacks are trampolines into them.
+// Application code runs through callApp, so that an exception or an ending
+// signal ends the sketch the normal way instead of unwinding through GLUT.
 #include <GL/freeglut.h>
 
 #include "frame/app_runner.h"
 #include "frame/events.h"
 #include "frame/glut_window_internal.h"
+
+static_assert(easel::glut::kButtonDown == GLUT_DOWN && easel::glut::kButtonUp == GLUT_UP,
+              "dispatchButton takes GLUT's button states");
 
 namespace {
 
@@ -15,100 +19,91 @@ using easel::glut::callApp;
 
 bool keyRepeat = true;  // held keys repeat (freeglut's own behaviour)
 
-}  // namespace
+// Each callback's own argument record, reused by every call: a field it
+// does not write keeps its earlier value.
+ofKeyEventArgs keyArgs[2][2];  // [special key][key down]
+ofMouseEventArgs hoverArgs;    // its button is never written and stays 0
+ofMouseEventArgs dragArgs;
+ofMouseEventArgs buttonArgs;   // one for press and release
 
-void easel::glut::hoverCallback(int x, int y) {
-  static ofMouseEventArgs args;
-  if (state.run.framesDrawn == 0) return;
-  if (ofBaseApp* app = state.window.attachedApp) {
-    app->mouseX = x;
-    app->mouseY = y;
-    if (!callApp("onMouseMove", [=] { app->onMouseMove(x, y); })) return;
-  }
-  args.x = x;
-  args.y = y;
-  callApp("a mouseMoveEvent listener", [] { ofCoreEvents.mouseMoveEvent.notify(nullptr, args); });
-}
-
-void easel::glut::dragCallback(int x, int y) {
-  static ofMouseEventArgs args;
-  if (state.run.framesDrawn == 0) return;
-  if (ofBaseApp* app = state.window.attachedApp) {
-    app->mouseX = x;
-    app->mouseY = y;
-    if (!callApp("onMouseDrag", [=] { app->onMouseDrag(x, y, state.run.lastButton); })) return;
-  }
-  args.x = x;
-  args.y = y;
-  args.button = state.run.lastButton;
-  callApp("a mouseDragEvent listener", [] { ofCoreEvents.mouseDragEvent.notify(nullptr, args); });
-}
-
-void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
-  static ofMouseEventArgs args;
-  if (state.run.framesDrawn == 0) return;
-  ofBaseApp* app = state.window.attachedApp;
+// The first-frame guard and the pointer store every mouse input begins
+// with. False drops the input (no pass has been drawn yet: nothing is
+// stored, called or notified); otherwise `app`, if any, holds the position.
+bool admitPointer(ofBaseApp* app, int x, int y) {
+  if (state.run.framesDrawn == 0) return false;
   if (app != nullptr) {
     app->mouseX = x;
     app->mouseY = y;
   }
-  if (buttonState == GLUT_DOWN) {
+  return true;
+}
+
+}  // namespace
+
+void easel::glut::dispatchKey(int key, bool down) {
+  // Character and special keys notify the same events with records of their own.
+  ofKeyEventArgs& args = keyArgs[(key & OF_KEY_SPECIAL_BIT) != 0 ? 1 : 0][down ? 1 : 0];
+  if (ofBaseApp* app = state.window.attachedApp) {
+    const bool handled = down ? callApp("onKeyDown", [=] { app->onKeyDown(key); })
+                              : callApp("onKeyUp", [=] { app->onKeyUp(key); });
+    if (!handled) return;
+  }
+  args.key = key;
+  const bool notified =
+      down ? callApp("a keyDownEvent listener", [&args] { ofCoreEvents.keyDownEvent.notify(nullptr, args); })
+           : callApp("a keyUpEvent listener", [&args] { ofCoreEvents.keyUpEvent.notify(nullptr, args); });
+  // Only a character key can be Escape: special keys carry bit 8.
+  if (notified && down && key == OF_KEY_ESC) ofAppGlutWindow::terminateApp();
+}
+
+void easel::glut::dispatchMotion(int x, int y, bool dragging) {
+  ofBaseApp* const app = state.window.attachedApp;
+  if (!admitPointer(app, x, y)) return;
+  if (dragging) {
+    if (app != nullptr && !callApp("onMouseDrag", [=] { app->onMouseDrag(x, y, state.run.lastButton); })) return;
+    dragArgs.x = x;
+    dragArgs.y = y;
+    dragArgs.button = state.run.lastButton;
+    callApp("a mouseDragEvent listener", [] { ofCoreEvents.mouseDragEvent.notify(nullptr, dragArgs); });
+  } else {
+    if (app != nullptr && !callApp("onMouseMove", [=] { app->onMouseMove(x, y); })) return;
+    hoverArgs.x = x;
+    hoverArgs.y = y;
+    callApp("a mouseMoveEvent listener", [] { ofCoreEvents.mouseMoveEvent.notify(nullptr, hoverArgs); });
+  }
+}
+
+void easel::glut::dispatchButton(int button, int buttonState, int x, int y) {
+  ofBaseApp* const app = state.window.attachedApp;
+  if (!admitPointer(app, x, y)) return;
+  if (buttonState == kButtonDown) {
     if (app != nullptr && !callApp("onMouseDown", [=] { app->onMouseDown(x, y, button); })) return;
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    if (!callApp("a mouseDownEvent listener", [] { ofCoreEvents.mouseDownEvent.notify(nullptr, args); })) return;
-  } else if (buttonState == GLUT_UP) {
+    buttonArgs.x = x;
+    buttonArgs.y = y;
+    buttonArgs.button = button;
+    if (!callApp("a mouseDownEvent listener", [] { ofCoreEvents.mouseDownEvent.notify(nullptr, buttonArgs); })) {
+      return;
+    }
+  } else if (buttonState == kButtonUp) {
     if (app != nullptr && !callApp("onMouseUpAt", [=] { app->onMouseUpAt(x, y, button); })) return;
     if (app != nullptr && !callApp("onMouseUp", [=] { app->onMouseUp(); })) return;
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    if (!callApp("a mouseUpEvent listener", [] { ofCoreEvents.mouseUpEvent.notify(nullptr, args); })) return;
+    buttonArgs.x = x;
+    buttonArgs.y = y;
+    buttonArgs.button = button;
+    if (!callApp("a mouseUpEvent listener", [] { ofCoreEvents.mouseUpEvent.notify(nullptr, buttonArgs); })) return;
   }
   state.run.lastButton = button;
 }
 
-void easel::glut::charDownCallback(unsigned char character, int, int) {
-  static ofKeyEventArgs args;
-  const int key = character;
-  if (ofBaseApp* app = state.window.attachedApp) {
-    if (!callApp("onKeyDown", [=] { app->onKeyDown(key); })) return;
-  }
-  args.key = key;
-  if (!callApp("a keyDownEvent listener", [] { ofCoreEvents.keyDownEvent.notify(nullptr, args); })) return;
-  if (key == OF_KEY_ESC) ofAppGlutWindow::terminateApp();
+void easel::glut::hoverCallback(int x, int y) { dispatchMotion(x, y, false); }
+void easel::glut::dragCallback(int x, int y) { dispatchMotion(x, y, true); }
+void easel::glut::buttonCallback(int button, int buttonState, int x, int y) {
+  dispatchButton(button, buttonState, x, y);
 }
-
-void easel::glut::charUpCallback(unsigned char character, int, int) {
-  static ofKeyEventArgs args;
-  const int key = character;
-  if (ofBaseApp* app = state.window.attachedApp) {
-    if (!callApp("onKeyUp", [=] { app->onKeyUp(key); })) return;
-  }
-  args.key = key;
-  callApp("a keyUpEvent listener", [] { ofCoreEvents.keyUpEvent.notify(nullptr, args); });
-}
-
-void easel::glut::specialDownCallback(int code, int, int) {
-  static ofKeyEventArgs args;
-  const int key = code | OF_KEY_SPECIAL_BIT;
-  if (ofBaseApp* app = state.window.attachedApp) {
-    if (!callApp("onKeyDown", [=] { app->onKeyDown(key); })) return;
-  }
-  args.key = key;
-  callApp("a keyDownEvent listener", [] { ofCoreEvents.keyDownEvent.notify(nullptr, args); });
-}
-
-void easel::glut::specialUpCallback(int code, int, int) {
-  static ofKeyEventArgs args;
-  const int key = code | OF_KEY_SPECIAL_BIT;
-  if (ofBaseApp* app = state.window.attachedApp) {
-    if (!callApp("onKeyUp", [=] { app->onKeyUp(key); })) return;
-  }
-  args.key = key;
-  callApp("a keyUpEvent listener", [] { ofCoreEvents.keyUpEvent.notify(nullptr, args); });
-}
+void easel::glut::charDownCallback(unsigned char character, int, int) { dispatchKey(character, true); }
+void easel::glut::charUpCallback(unsigned char character, int, int) { dispatchKey(character, false); }
+void easel::glut::specialDownCallback(int code, int, int) { dispatchKey(code | OF_KEY_SPECIAL_BIT, true); }
+void easel::glut::specialUpCallback(int code, int, int) { dispatchKey(code | OF_KEY_SPECIAL_BIT, false); }
 
 void easel::glut::reshapeCallback(int width, int height) {
   static ofResizeEventArgs args;

@@ -80,9 +80,8 @@ struct GlutWindowState {
 extern GlutWindowState windowState;
 inline GlutWindowState& glutWindowState() { return windowState; }
 
-// The GLUT callbacks, registered by installCallbacks; tests call them as GLUT
-// would. Each input callback stores what it carries, calls the application's
-// handler, then notifies its core event.
+// The GLUT callbacks, registered by installCallbacks, and the input dispatch
+// behind them; tests call them as GLUT would.
 namespace glut {
 // Runs application code (a handler, or a notification that reaches
 // listeners) from a GLUT callback. An exception ends the sketch: one line
@@ -116,14 +115,34 @@ void beginRun(ofBaseApp* app);
 void displayPass();
 // Paces to the target rate, then update, updateEvent and a redisplay request.
 void idleTick();
-// The mouse callbacks ignore everything until the first pass has been drawn.
+
+// One dispatch per kind of input: each stores what the input carries, calls
+// the application's handler, then notifies its core event. The GLUT
+// callbacks below are one-line trampolines into them; a driver (the
+// harness) calls them directly.
+//
+// A key as the handlers receive it: a character key 0-255, a special key its
+// GLUT code | OF_KEY_SPECIAL_BIT. Each of the four kinds (character or
+// special, down or up) notifies with an argument record of its own. Escape
+// (27, a character key) pressed ends the process once its handler and
+// event have run.
+void dispatchKey(int key, bool down);
+// The pointer moved, with a button held (`dragging`: the button reported is
+// the one last pressed or released) or without. Mouse input is dropped until
+// the first pass has been drawn.
+void dispatchMotion(int x, int y, bool dragging);
+// GLUT's button states, as dispatchButton takes them.
+constexpr int kButtonDown = 0;
+constexpr int kButtonUp = 1;
+// A button went down or up; another state only stores the position and the
+// button. Dropped until the first pass has been drawn.
+void dispatchButton(int button, int buttonState, int x, int y);
+
 void hoverCallback(int x, int y);
-void dragCallback(int x, int y);  // reports the button last pressed or released
+void dragCallback(int x, int y);
 void buttonCallback(int button, int state, int x, int y);
-// Character keys arrive as 0-255; Escape (27) then ends the process.
 void charDownCallback(unsigned char character, int x, int y);
 void charUpCallback(unsigned char character, int x, int y);
-// Special keys arrive as their GLUT code | OF_KEY_SPECIAL_BIT.
 void specialDownCallback(int code, int x, int y);
 void specialUpCallback(int code, int x, int y);
 // Records the drawable size before the handler runs.

@@ -493,33 +493,25 @@ long long SketchHarness::framesDrawn() const { return framesThisRun_; }
 void SketchHarness::movePointer(int x, int y) {
   EndingSettler settle(*this);
   requireRunning("movePointer");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::hoverCallback(x, y);
+  easel::glut::dispatchMotion(x, y, false);
 }
 
 void SketchHarness::dragPointer(int x, int y) {
   EndingSettler settle(*this);
   requireRunning("dragPointer");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::dragCallback(x, y);
+  easel::glut::dispatchMotion(x, y, true);
 }
 
 void SketchHarness::pressButton(int x, int y, int button) {
   EndingSettler settle(*this);
   requireRunning("pressButton");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::buttonCallback(button, GLUT_DOWN, x, y);
+  easel::glut::dispatchButton(button, easel::glut::kButtonDown, x, y);
 }
 
 void SketchHarness::releaseButton(int x, int y, int button) {
   EndingSettler settle(*this);
   requireRunning("releaseButton");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::buttonCallback(button, GLUT_UP, x, y);
+  easel::glut::dispatchButton(button, easel::glut::kButtonUp, x, y);
 }
 
 void SketchHarness::click(int x, int y, int button) {
@@ -528,26 +520,10 @@ void SketchHarness::click(int x, int y, int button) {
 }
 
 namespace {
-// Character keys go to GLUT's keyboard callbacks, special keys (with the
-// special bit) to its special-key callbacks, without the bit.
-void sendKey(int key, bool down, int x, int y) {
-  if (key >= 0 && key <= 255) {
-    if (down) {
-      easel::glut::charDownCallback(static_cast<unsigned char>(key), x, y);
-    } else {
-      easel::glut::charUpCallback(static_cast<unsigned char>(key), x, y);
-    }
-    return;
-  }
-  if (key > OF_KEY_SPECIAL_BIT && key < 2 * OF_KEY_SPECIAL_BIT) {
-    const int code = key - OF_KEY_SPECIAL_BIT;
-    if (down) {
-      easel::glut::specialDownCallback(code, x, y);
-    } else {
-      easel::glut::specialUpCallback(code, x, y);
-    }
-    return;
-  }
+// The harness's keys are the handlers' codes; anything else is a mistake in
+// the test, not input a real run could see.
+void requireKey(int key) {
+  if ((key >= 0 && key <= 255) || (key > OF_KEY_SPECIAL_BIT && key < 2 * OF_KEY_SPECIAL_BIT)) return;
   throw std::invalid_argument("easel::testing: key " + std::to_string(key) +
                               " is neither a character (0-255) nor a special key (OF_KEY_*, 257-511)");
 }
@@ -556,13 +532,15 @@ void sendKey(int key, bool down, int x, int y) {
 void SketchHarness::keyDown(int key) {
   EndingSettler settle(*this);
   requireRunning("keyDown");
-  sendKey(key, true, pointerX_, pointerY_);
+  requireKey(key);
+  easel::glut::dispatchKey(key, true);
 }
 
 void SketchHarness::keyUp(int key) {
   EndingSettler settle(*this);
   requireRunning("keyUp");
-  sendKey(key, false, pointerX_, pointerY_);
+  requireKey(key);
+  easel::glut::dispatchKey(key, false);
 }
 
 void SketchHarness::pressKey(int key) {

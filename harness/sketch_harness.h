@@ -216,9 +216,6 @@ class SketchHarness {
   int endStatus_ = 0;
   int finishStatus_ = 0;
   long long framesThisRun_ = 0;
-  int pointerX_ = 0;  // last position fed, passed along with keys as GLUT does
-  int pointerY_ = 0;
-  bool backBufferCaptured_ = false;
   Picture picture_;
 };
 
