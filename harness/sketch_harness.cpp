@@ -25,6 +25,7 @@
 #include "frame/app_runner_internal.h"
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
+#include "graphics/drawing_state_internal.h"
 #include "harness/window_picture.h"
 
 namespace easel::testing {
@@ -250,14 +251,9 @@ void prepareWindow(int width, int height) {
   window.fullScreen.windowedHeight = height;
   if (glutGet(GLUT_FULL_SCREEN) != 0) glutLeaveFullScreen();
   resizeWindow(width, height, true, [] { return false; });
-  // The drawing state a fresh process starts with. Not reset: circle
-  // segments, saved styles, GL state changed directly, core-event listeners.
-  ofApplyDrawingDefaults();
-  ofSetFilled();
-  ofSetRectAnchor(OF_ANCHOR_CORNER);
-  ofSetStrokeWidth(1.0f);
-  ofSetPolyMode(OF_POLY_WINDING_ODD);
-  ofSetAutoClear(true);
+  // What a fresh process starts with. Not reset: circle segments, saved
+  // styles, GL state changed directly, core-event listeners.
+  easel::resetDrawingState();
   ofSetLogThreshold(OF_WARNING);
 }
 

@@ -11,6 +11,7 @@
 
 #include "easel.h"
 #include "frame/platform.h"
+#include "graphics/drawing_state_internal.h"
 
 namespace easel_test {
 
@@ -34,14 +35,12 @@ inline std::array<int, 4> backPixel(int x, int y) {
 }
 
 // The state a display pass leaves before the application draws, whatever
-// earlier tests in this process did: back buffer, full viewport, drawing
-// defaults, filled shapes from the corner.
+// earlier tests in this process did: back buffer, full viewport, and the
+// drawing state of a fresh run.
 inline void startFromDrawingDefaults() {
   glDrawBuffer(GL_BACK);
   glViewport(0, 0, ofWindowWidth(), ofWindowHeight());
-  ofApplyDrawingDefaults();
-  ofSetFilled();
-  ofSetRectAnchor(OF_ANCHOR_CORNER);
+  easel::resetDrawingState();
 }
 
 // installCallbacks also registers the close notification, which freeglut's
