@@ -28,25 +28,8 @@ char* glutArgv[] = {programName, nullptr};
 // X carries window positions in 16 signed bits; beyond them a move wraps.
 constexpr int kXCoordinateMin = -32768;
 constexpr int kXCoordinateMax = 32767;
-constexpr int kLargestCreatedSide = 16384;
 
 int clampTo(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
-
-// The longest side a window may have along one axis: X rejects a drawable
-// wider than its coordinates reach, and GL draws no further than its largest
-// viewport (a bigger window only costs buffers nobody can fill, and llvmpipe
-// crashes drawing into one of 32767 by 32767). Read once the window is open,
-// and never again: GL must not be asked anything while the drawable is too
-// large.
-int longestSide(int axis) {
-  int side = axis == 0 ? state.window.largestWidth : state.window.largestHeight;
-  if (side == 0) {
-    GLint dims[2] = {0, 0};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-    side = dims[axis];
-  }
-  return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
-}
 
 // GLUT's answers about the window mean something (see getOrigin).
 bool serverCanAnswer() { return !easel::platform::displayLost() && !easel::platform::windowGone(); }
@@ -78,6 +61,22 @@ int periodFromQuotient(double quotient) {
 }  // namespace
 
 easel::GlutWindowState easel::windowState;
+
+// The longest side a window may have along one axis: X rejects a drawable
+// wider than its coordinates reach, and GL draws no further than its largest
+// viewport (a bigger window only costs buffers nobody can fill, and llvmpipe
+// crashes drawing into one of 32767 by 32767). Read once the window is open,
+// and never again: GL must not be asked anything while the drawable is too
+// large.
+int easel::glut::longestSide(int axis) {
+  int side = axis == 0 ? state.window.largestWidth : state.window.largestHeight;
+  if (side == 0) {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    side = dims[axis];
+  }
+  return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
+}
 
 ofAppGlutWindow::ofAppGlutWindow() { state.resetRun(); }
 
@@ -115,20 +114,19 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     }
     glutEnterGameMode();
     if (glutGetWindow() != 0) {
-      state.window.largestWidth = longestSide(0);
-      state.window.largestHeight = longestSide(1);
+      state.window.largestWidth = easel::glut::longestSide(0);
+      state.window.largestHeight = easel::glut::longestSide(1);
     }
   } else {
-    // Beyond 16384 pixels (the smallest largest-viewport OpenGL 4 allows)
-    // X wraps the size around or the first frame exceeds what one request
-    // can carry. A side of 0 or less is left to freeglut, which then picks
-    // its default size.
+    // A side of 0 or less is left to freeglut, which then picks its default
+    // size.
+    using easel::glut::kLargestCreatedSide;
     glutInitWindowSize(width > kLargestCreatedSide ? kLargestCreatedSide : width,
                        height > kLargestCreatedSide ? kLargestCreatedSide : height);
     glutCreateWindow("");
     ofApplyDrawingDefaults();
-    state.window.largestWidth = longestSide(0);
-    state.window.largestHeight = longestSide(1);
+    state.window.largestWidth = easel::glut::longestSide(0);
+    state.window.largestHeight = easel::glut::longestSide(1);
     // Another client may impose a size too; a window manager that reads the
     // hints refuses a larger one before the reshape callback has to.
     easel::platform::advertiseLargestSize(easel::platform::currentWindow(), state.window.largestWidth,
@@ -204,8 +202,8 @@ void ofAppGlutWindow::placeAt(int x, int y) {
 void ofAppGlutWindow::resizeTo(int width, int height) {
   // X refuses a side of 0 with an error that ends the process, and freeglut
   // passes a negative side on as a huge unsigned one.
-  width = clampTo(width, 1, longestSide(0));
-  height = clampTo(height, 1, longestSide(1));
+  width = clampTo(width, 1, easel::glut::longestSide(0));
+  height = clampTo(height, 1, easel::glut::longestSide(1));
   glutReshapeWindow(width, height);
   state.fullScreen.windowedWidth = width;
   state.fullScreen.windowedHeight = height;
@@ -303,8 +301,8 @@ void ofAppGlutWindow::flipFullScreen() {
 }
 
 bool easel::glut::admitReshape(int width, int height) {
-  const int largestWidth = longestSide(0);
-  const int largestHeight = longestSide(1);
+  const int largestWidth = easel::glut::longestSide(0);
+  const int largestHeight = easel::glut::longestSide(1);
   if (width <= largestWidth && height <= largestHeight) {
     state.window.drawableTooLarge = false;
     return true;

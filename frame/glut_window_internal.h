@@ -147,6 +147,14 @@ void specialDownCallback(int code, int x, int y);
 void specialUpCallback(int code, int x, int y);
 // Records the drawable size before the handler runs.
 void reshapeCallback(int width, int height);
+// The largest side open creates: beyond 16384 pixels (the smallest
+// largest-viewport OpenGL 4 allows) X wraps the size around or the first
+// frame exceeds what one request can carry.
+constexpr int kLargestCreatedSide = 16384;
+// The longest side the window may have along `axis` (0 x, 1 y), pixels:
+// what GL can draw, at most what X carries. Read from GL once, when the
+// window opens.
+int longestSide(int axis);
 // First step of reshapeCallback: a size beyond the largest GL draws is not
 // passed on; the window is asked back within it and false returned.
 bool admitReshape(int width, int height);

@@ -7,7 +7,7 @@
 
 #include "frame/app_runner_internal.h"
 #include "frame/events.h"
-#include "frame/glut_window_internal.h"
+#include "frame/glut_window_driver.h"
 #include "frame/platform.h"
 #include "frame/services_internal.h"
 #include "graphics/drawing_state.h"
@@ -80,16 +80,7 @@ void easel::glut::displayPass() {
 
   // Timing from the nanosecond clock: seconds in a float lose whole
   // milliseconds within hours of running (and read 0 after days).
-  const std::uint64_t now = easel::platform::nowNanos();
-  const std::uint64_t previous = state.run.passTimed ? state.run.prevPassNanos : easel::clockStartNanos();
-  const double interval = static_cast<double>(static_cast<std::int64_t>(now - previous)) / 1e9;
-  if (interval > 0.00001) {
-    const float rate = static_cast<float>(1.0 / interval);
-    state.run.fpsEstimate = 0.9f * state.run.fpsEstimate + 0.1f * rate;
-  }
-  state.run.lastInterval = interval;
-  state.run.prevPassNanos = now;
-  state.run.passTimed = true;
+  easel::glut::recordPassTiming(easel::platform::nowNanos());
 
   state.run.framesDrawn += 1;
 }

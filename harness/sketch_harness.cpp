@@ -1,29 +1,27 @@
-// The harness. This is the one file that reaches the kit's internals, so that
+// The harness. It drives the kit through these internal headers only, so that
 // it is easy to follow when they change:
-//  - frame/glut_window_internal.h: windowState's attachedApp, clientWidth,
-//    clientHeight, windowedWidth, windowedHeight and drawingToFront; the
-//    callbacks beginRun, idleTick, displayPass, hoverCallback, dragCallback,
-//    buttonCallback, charDown/UpCallback, specialDown/UpCallback,
-//    reshapeCallback;
+//  - frame/glut_window_driver.h: the frame driver (takeOverCallbacks,
+//    stepFrame, pumpEvents, reopenWindow, resizeAndWait, windowUsable,
+//    detachApp, drawsToFront, longestSide), and from the window module
+//    behind it beginRun, the input dispatch (dispatchKey, dispatchMotion,
+//    dispatchButton) and reshapeCallback;
 //  - frame/app_runner_internal.h: installApp, runExitSequence,
 //    rearmExitSequence, setFinishHook;
 //  - frame/platform.h: testing::useFakeClock, advanceFakeMillis, useRealClock;
-//    currentWindow, windowGone (and requireDisplay, through the window's open).
+//    currentWindow (and requireDisplay, through the window's open);
+//  - graphics/drawing_state_internal.h: resetDrawingState.
 #include "harness/sketch_harness.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "easel.h"
 #include "frame/app_runner_internal.h"
-#include "frame/glut_window_internal.h"
+#include "frame/glut_window_driver.h"
 #include "frame/platform.h"
 #include "graphics/drawing_state_internal.h"
 #include "harness/window_picture.h"
@@ -157,69 +155,25 @@ ofAppGlutWindow& processWindow() {
   return window;
 }
 
-// GLUT insists on a display callback while it processes events; the display
-// passes themselves are the harness's to make.
-void noDisplay() {}
-
-void pumpGlut() { glutMainLoopEvent(); }
-
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error("easel::testing: " + why); }
 
-// The largest side GL can draw (and X carry).
-int longestSide() {
-  GLint dims[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-  const int side = dims[0] < dims[1] ? dims[0] : dims[1];
-  return side >= 1 && side < 32767 ? side : 32767;
-}
-
+// Sides the window can take: what open creates before the window exists,
+// then what the window module lets it have along each axis.
 void requireSize(int width, int height, const char* where) {
-  const int most = windowOpen ? longestSide() : 16384;
-  if (width < 1 || height < 1 || width > most || height > most) {
-    throw std::invalid_argument(std::string("easel::testing: ") + where + " " + std::to_string(width) + "x" +
-                                std::to_string(height) + ": each side must be 1 to " + std::to_string(most));
-  }
+  const int mostWide = windowOpen ? easel::glut::longestSide(0) : easel::glut::kLargestCreatedSide;
+  const int mostHigh = windowOpen ? easel::glut::longestSide(1) : easel::glut::kLargestCreatedSide;
+  if (width >= 1 && height >= 1 && width <= mostWide && height <= mostHigh) return;
+  const std::string most = mostWide == mostHigh ? "each side must be 1 to " + std::to_string(mostWide)
+                                                : "the width must be 1 to " + std::to_string(mostWide) +
+                                                      " and the height 1 to " + std::to_string(mostHigh);
+  throw std::invalid_argument(std::string("easel::testing: ") + where + " " + std::to_string(width) + "x" +
+                              std::to_string(height) + ": " + most);
 }
 
-// The last size GLUT reported while no run was under way.
-int quietWidth = -1;
-int quietHeight = -1;
-void noteQuietReshape(int width, int height) {
-  quietWidth = width;
-  quietHeight = height;
-}
-
-// A real resize, as a window manager would make it: X reports it to GLUT,
-// which passes it to the reshape dispatch. Between runs GLUT reports it to
-// the harness instead, so that no listener hears of it, and the size the
-// window module records is set here. `abandon` stops the wait (the sketch
-// ended meanwhile).
-template <class Abandon>
-void resizeWindow(int width, int height, bool betweenRuns, Abandon abandon) {
-  easel::GlutWindowState& window = easel::glutWindowState();
-  if (window.window.clientWidth == width && window.window.clientHeight == height) return;
-  quietWidth = quietHeight = -1;
-  if (betweenRuns) glutReshapeFunc(noteQuietReshape);
-  const auto reached = [&] {
-    return betweenRuns ? quietWidth == width && quietHeight == height
-                       : window.window.clientWidth == width && window.window.clientHeight == height;
-  };
-  glutReshapeWindow(width, height);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-  while (!reached()) {
-    if (abandon()) return;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      fail("the window did not take the size " + std::to_string(width) + "x" + std::to_string(height) +
-           " within 10 s (it is " + std::to_string(glutGet(GLUT_WINDOW_WIDTH)) + "x" +
-           std::to_string(glutGet(GLUT_WINDOW_HEIGHT)) + ")");
-    }
-    glutMainLoopEvent();
-    if (!reached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (betweenRuns) {
-    window.window.clientWidth = width;
-    window.window.clientHeight = height;
-  }
+void requireReached(const easel::glut::SizeWait& waited, int width, int height) {
+  if (waited.reached) return;
+  fail("the window did not take the size " + std::to_string(width) + "x" + std::to_string(height) +
+       " within 10 s (it is " + std::to_string(waited.shownWidth) + "x" + std::to_string(waited.shownHeight) + ")");
 }
 
 // The first run opens the window; later ones give the shared window back the
@@ -228,49 +182,25 @@ void prepareWindow(int width, int height) {
   if (!windowOpen) {
     ofOpenWindow(&processWindow(), width, height, OF_SCREEN_WINDOW);
     windowOpen = true;
-    glutDisplayFunc(noDisplay);
-    // Closing the window must not end the process: the close notification
-    // ends the run, and freeglut is told to carry on afterwards.
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    // GLUT processes events while the harness waits for the window to show.
+    easel::glut::takeOverCallbacks();
     const unsigned long native = easel::platform::currentWindow();
     const std::string kept = xpicture::keepContents(native);
     if (!kept.empty()) fail(kept);
-    if (!xpicture::waitUntilViewable(native, kWaitSeconds, pumpGlut)) fail("the window was not shown within 10 s");
+    if (!xpicture::waitUntilViewable(native, kWaitSeconds, easel::glut::pumpEvents)) {
+      fail("the window was not shown within 10 s");
+    }
     return;
   }
-  if (glutGetWindow() == 0 || easel::platform::windowGone()) {
+  if (!easel::glut::windowUsable()) {
     fail("the process's window is gone (closed or destroyed in an earlier run) and GLUT cannot open another; "
          "run each test in a process of its own");
   }
-  // A fresh run record (frame counters, pacing, screen mode, projection,
-  // last button); the size to return to from full screen is what open would
-  // have recorded.
-  easel::GlutWindowState& window = easel::glutWindowState();
-  window.resetRun();
-  window.fullScreen.windowedWidth = width;
-  window.fullScreen.windowedHeight = height;
-  if (glutGet(GLUT_FULL_SCREEN) != 0) glutLeaveFullScreen();
-  resizeWindow(width, height, true, [] { return false; });
+  requireReached(easel::glut::reopenWindow(width, height, kWaitSeconds), width, height);
   // What a fresh process starts with. Not reset: circle segments, saved
   // styles, GL state changed directly, core-event listeners.
   easel::resetDrawingState();
   ofSetLogThreshold(OF_WARNING);
-}
-
-// The harness makes every display pass and feeds every input itself: GLUT's
-// own redisplays would draw frames nobody asked for, and real X input (a
-// pointer crossing the window on a desktop) would make a run depend on more
-// than its test. Resizes and the close notification still come from GLUT.
-void takeOverGlutCallbacks() {
-  glutDisplayFunc(noDisplay);
-  glutIdleFunc(nullptr);
-  glutMouseFunc(nullptr);
-  glutMotionFunc(nullptr);
-  glutPassiveMotionFunc(nullptr);
-  glutKeyboardFunc(nullptr);
-  glutKeyboardUpFunc(nullptr);
-  glutSpecialFunc(nullptr);
-  glutSpecialUpFunc(nullptr);
 }
 
 // Reads the back buffer after everything of a pass has drawn and before its
@@ -285,7 +215,7 @@ struct BackBufferCapture {
   bool taken = false;
 
   void onDraw(ofEventArgs&) {
-    if (easel::glutWindowState().window.drawingToFront) return;
+    if (easel::glut::drawsToFront()) return;
     width = ofWindowWidth();
     height = ofWindowHeight();
     if (width < 1 || height < 1) return;
@@ -365,7 +295,7 @@ void endingDuringARun() {
 // sequence runs when control is back in the harness (EndingSettler), since
 // the end may have been asked for from inside the application's own code.
 void onSketchFinished(int status) {
-  easel::glutWindowState().window.attachedApp = nullptr;
+  easel::glut::detachApp();
   if (current == nullptr) return;
   HarnessAccess::ended(*current, status);
 }
@@ -388,7 +318,7 @@ void SketchHarness::completeEnding() {
   if (!ended_ || endingCompleted_) return;
   endingCompleted_ = true;
   if (!easel::runExitSequence()) endStatus_ = 1;
-  easel::glutWindowState().window.attachedApp = nullptr;
+  easel::glut::detachApp();
   if (current == this) current = nullptr;
   easel::platform::testing::useRealClock();
 }
@@ -430,7 +360,7 @@ void SketchHarness::start(ofBaseApp* app) {
     exitHandlerRegistered = true;
   }
   processWindow().installCallbacks();
-  takeOverGlutCallbacks();
+  easel::glut::takeOverCallbacks();
   ofSeedRandomWith(options_.randomSeed);
   easel::platform::testing::useFakeClock(0);
   ofRestartClock();
@@ -448,22 +378,18 @@ int SketchHarness::step(int frames) {
   bool lastDrawn = false;
   for (int i = 0; i < frames && running(); ++i) {
     easel::platform::testing::advanceFakeMillis(static_cast<std::uint64_t>(options_.frameMillis));
-    if (framesThisRun_ > 0) {
-      easel::glut::idleTick();
-      if (!running()) break;
-    }
-    // What the loop does between passes: X events, and GLUT's own work
+    const bool last = i + 1 == frames;
+    std::unique_ptr<CaptureArmed> armed;
+    // The X events between the tick and the pass carry GLUT's own work
     // (moves, resizes, full screen, the cursor) that the sketch asked for.
-    glutMainLoopEvent();
-    if (!running()) break;
-    {
-      const bool last = i + 1 == frames;
-      std::unique_ptr<CaptureArmed> armed(last ? new CaptureArmed() : nullptr);
-      easel::glut::displayPass();
-      // A pass the sketch ended in (an exception from draw) drew no frame.
-      if (!running()) break;
-      lastDrawn = last;
-    }
+    // A frame the sketch ended in (an exception from draw) was not drawn.
+    const bool completed = easel::glut::stepFrame(
+        framesThisRun_ == 0, [this] { return running(); },
+        [&armed, last] {
+          if (last) armed.reset(new CaptureArmed());
+        });
+    if (!completed) break;
+    lastDrawn = last;
     ++framesThisRun_;
     ++drawn;
   }
@@ -472,7 +398,7 @@ int SketchHarness::step(int frames) {
 }
 
 void SketchHarness::takePicture() {
-  if (!easel::glutWindowState().window.drawingToFront && capture.taken) {
+  if (!easel::glut::drawsToFront() && capture.taken) {
     picture_ = Picture(capture.width, capture.height, capture.rgba);
     return;
   }
@@ -548,7 +474,11 @@ void SketchHarness::resize(int width, int height) {
   EndingSettler settle(*this);
   requireRunning("resize");
   requireSize(width, height, "resize to");
-  resizeWindow(width, height, false, [this] { return !running(); });
+  // A real resize, as a window manager would make it; the wait stops once
+  // the sketch has ended meanwhile.
+  requireReached(easel::glut::resizeAndWait(width, height, kWaitSeconds,
+                                            [] { return current == nullptr || !current->running(); }),
+                 width, height);
 }
 
 int SketchHarness::finish() {
@@ -562,7 +492,7 @@ int SketchHarness::finish() {
     return finishStatus_ = endStatus_;
   }
   finishStatus_ = easel::runExitSequence() ? 0 : 1;
-  easel::glutWindowState().window.attachedApp = nullptr;
+  easel::glut::detachApp();
   easel::platform::testing::useRealClock();
   current = nullptr;
   return finishStatus_;

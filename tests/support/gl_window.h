@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "easel.h"
+#include "frame/glut_window_driver.h"
 #include "frame/platform.h"
 #include "graphics/drawing_state_internal.h"
 
@@ -58,7 +59,7 @@ bool pumpUntil(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     glutPostRedisplay();
-    glutMainLoopEvent();
+    easel::glut::pumpEvents();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -75,7 +76,7 @@ inline int runTestsInWindow(int argc, char** argv, bool firstFrame) {
   ofOpenWindow(&glWindow(), kWindowSize, kWindowSize, OF_SCREEN_WINDOW);
   if (firstFrame) {
     glWindow().installCallbacks();
-    for (int i = 0; i < 500 && ofGetFramesDrawn() == 0; ++i) glutMainLoopEvent();
+    easel::glut::pumpUntilFirstFrame();
   }
   const int status = RUN_ALL_TESTS();
   // Installing the callbacks also installed the close notification, which
