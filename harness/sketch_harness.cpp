@@ -297,7 +297,7 @@ void SketchHarness::takePicture() {
   int width = ofWindowWidth();
   int height = ofWindowHeight();
   std::vector<std::uint8_t> rgba;
-  const std::string why = xpicture::read(easel::platform::currentWindow(), width, height, rgba);
+  const std::string why = xpicture::read(easel::platform::currentWindow(), 0, 0, width, height, rgba);
   if (!why.empty()) fail(why);
   picture_ = Picture(width, height, std::move(rgba));
 }

@@ -17,7 +17,6 @@
 #include "frame/platform.h"
 #include "support/gl_window.h"
 #include "support/recording_app.h"
-#include "support/x11_readback.h"
 
 namespace {
 
@@ -303,7 +302,7 @@ class Presenting : public DisplayPass {
     easel::glut::displayPass();
     const easel_test::ShownImage image =
         easel_test::readShownWindow(1, kSquareTop - 5, squareLeft(kSquares), 20, finishGl);
-    ASSERT_FALSE(image.rgb.empty());
+    ASSERT_FALSE(image.empty());
     for (int j = 0; j < kSquares; ++j) {
       bool expected = false;
       for (int s : shown) expected = expected || s == j;
