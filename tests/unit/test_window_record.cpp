@@ -1,6 +1,7 @@
 // The window module's rules that need no window: where a caption too long
-// for X is cut, what a run reset gives back, and what constructing a window
-// object resets before any window is open.
+// for X is cut, what a run reset gives back, what constructing a window
+// object resets before any window is open, and the display pass's timing
+// step handed its timestamps.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,7 +12,9 @@
 #include <utility>
 
 #include "easel.h"
+#include "frame/glut_window_driver.h"
 #include "frame/glut_window_internal.h"
+#include "frame/platform.h"
 
 namespace {
 
@@ -205,5 +208,56 @@ INSTANTIATE_TEST_SUITE_P(WindowOpen, RunReset, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "WindowOpen" : "NoWindowYet");
                          });
+
+// ---- Pass timing, handed its timestamps ----------------------------------------
+
+struct TimingRow {
+  const char* name;
+  bool timedBefore;              // a pass has been timed since the clock restart
+  std::uint64_t previousMillis;  // clock reading at the previous pass (or the restart)
+  std::uint64_t nowMillis;
+  float estimate;     // before
+  float expected;     // after
+  double interval;    // seconds
+};
+void PrintTo(const TimingRow& row, std::ostream* out) { *out << row.name; }
+
+class PassTimingStep : public ::testing::TestWithParam<TimingRow> {
+ protected:
+  void SetUp() override { saved = easel::glutWindowState(); }
+  void TearDown() override {
+    easel::glutWindowState() = saved;
+    easel::platform::testing::useRealClock();
+    ofRestartClock();
+  }
+  easel::GlutWindowState saved;
+};
+
+TEST_P(PassTimingStep, MovesTheEstimateAndKeepsTheReading) {
+  const TimingRow& row = GetParam();
+  constexpr std::uint64_t kMilli = 1000000u;  // ns
+  easel::platform::testing::useFakeClock(row.timedBefore ? 1 : row.previousMillis);
+  ofRestartClock();
+  easel::GlutWindowState::Run& run = easel::glutWindowState().run;
+  run.passTimed = row.timedBefore;
+  run.prevPassNanos = row.timedBefore ? row.previousMillis * kMilli : 0;
+  run.fpsEstimate = row.estimate;
+
+  easel::glut::recordPassTiming(row.nowMillis * kMilli);
+
+  EXPECT_EQ(run.fpsEstimate, row.expected);
+  EXPECT_DOUBLE_EQ(run.lastInterval, row.interval);
+  EXPECT_EQ(run.prevPassNanos, row.nowMillis * kMilli);
+  EXPECT_TRUE(run.passTimed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PassTimingStep,
+    ::testing::Values(TimingRow{"sixtyThenTwentyMillisGivesFiftyNine", true, 5000, 5020, 60.0f, 59.0f, 0.02},
+                      TimingRow{"firstPassMeasuresFromTheRestart", false, 70000, 70250, 60.0f,
+                                0.9f * 60.0f + 0.1f * 4.0f, 0.25},
+                      TimingRow{"noTimePassedLeavesTheEstimate", true, 5000, 5000, 47.5f, 47.5f, 0.0},
+                      TimingRow{"aClockGoneBackLeavesTheEstimate", true, 5000, 4990, 47.5f, 47.5f, -0.01}),
+    [](const ::testing::TestParamInfo<TimingRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
