@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 #include "graphics/drawing_state_internal.h"
 #include "graphics/style_records_internal.h"
@@ -11,16 +12,10 @@
 
 namespace {
 
-std::array<float, 4> glColour() {
-  std::array<float, 4> rgba{};
-  glGetFloatv(GL_CURRENT_COLOR, rgba.data());
-  return rgba;
-}
-
-float glFloat(GLenum name) {
-  GLfloat value = 0.0f;
-  glGetFloatv(name, &value);
-  return value;
+// The fields of a style, to compare two styles in one expectation.
+auto styleFields(const ofStyle& s) {
+  return std::make_tuple(s.drawColor.r, s.drawColor.g, s.drawColor.b, s.drawColor.a, s.windingRule, s.rectAnchor,
+                         s.filled, s.alphaMix, s.smoothOutlines, s.circleSegments, s.strokeWidth);
 }
 
 // Everything a sketch can change through the setters, away from its start value.
@@ -48,7 +43,6 @@ TEST_F(DrawingReset, GivesWhatAFreshProcessHasOnceItsWindowOpened) {
   easel::resetDrawingState();
 
   const easel::DrawingState& s = easel::drawingState();
-  const ofStyle fresh;
   EXPECT_EQ(s.fillMode, OF_SHAPE_FILLED);
   EXPECT_EQ(s.rectAnchor, OF_ANCHOR_CORNER);
   EXPECT_FALSE(s.smoothOutlines);
@@ -59,20 +53,15 @@ TEST_F(DrawingReset, GivesWhatAFreshProcessHasOnceItsWindowOpened) {
             (std::array<float, 4>{grey, grey, grey, 1.0f}));
   // The mirror as a fresh style has it, but for the segment count, which
   // the reset leaves alone.
-  const ofStyle& mirror = s.activeStyle;
-  EXPECT_EQ((std::array<float, 4>{mirror.drawColor.r, mirror.drawColor.g, mirror.drawColor.b, mirror.drawColor.a}),
-            (std::array<float, 4>{fresh.drawColor.r, fresh.drawColor.g, fresh.drawColor.b, fresh.drawColor.a}));
-  EXPECT_EQ(mirror.windingRule, fresh.windingRule);
-  EXPECT_EQ(mirror.rectAnchor, fresh.rectAnchor);
-  EXPECT_EQ(mirror.filled, fresh.filled);
-  EXPECT_EQ(mirror.alphaMix, fresh.alphaMix);
-  EXPECT_EQ(mirror.smoothOutlines, fresh.smoothOutlines);
-  EXPECT_EQ(mirror.strokeWidth, fresh.strokeWidth);
-  EXPECT_EQ(mirror.circleSegments, segments);
+  ofStyle expected;
+  expected.circleSegments = segments;
+  EXPECT_EQ(styleFields(s.activeStyle), styleFields(expected));
   // And OpenGL agrees.
-  EXPECT_EQ(glColour(), (std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+  std::array<GLfloat, 5> colourAndWidth{};
+  glGetFloatv(GL_CURRENT_COLOR, colourAndWidth.data());
+  glGetFloatv(GL_LINE_WIDTH, &colourAndWidth[4]);
+  EXPECT_EQ(colourAndWidth, (std::array<GLfloat, 5>{1.0f, 1.0f, 1.0f, 1.0f, 1.0f}));
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_EQ(glFloat(GL_LINE_WIDTH), 1.0f);
   EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
 }
 

@@ -56,30 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutRow{"overlongRun", "\xc3\x80\x80\x80\x80\x80", 4, 4}),
     [](const ::testing::TestParamInfo<CutRow>& info) { return std::string(info.param.name); });
 
-TEST(WindowConstructionBeforeAnyWindow, AlsoForgetsTheWindowedSizeAndSavedPosition) {
-  easel::GlutWindowState& s = easel::glutWindowState();
-  ASSERT_FALSE(s.window.windowOpen) << "this binary never opens a window";
-  s.run.framesDrawn = 12;
-  s.run.screenMode = OF_SCREEN_FULL;
-  s.run.modeChangePending = false;
-  s.fullScreen.savedX = 120;
-  s.fullScreen.savedY = 80;
-  s.fullScreen.fullScreenEntered = true;
-  s.fullScreen.windowedWidth = 320;
-  s.fullScreen.windowedHeight = 240;
-
-  const ofAppGlutWindow window;
-
-  EXPECT_EQ(s.run.framesDrawn, 0);
-  EXPECT_EQ(s.run.screenMode, OF_SCREEN_WINDOW);
-  EXPECT_TRUE(s.run.modeChangePending);
-  EXPECT_EQ(s.fullScreen.savedX, -1);
-  EXPECT_EQ(s.fullScreen.savedY, -1);
-  EXPECT_FALSE(s.fullScreen.fullScreenEntered);
-  EXPECT_EQ(s.fullScreen.windowedWidth, 0);
-  EXPECT_EQ(s.fullScreen.windowedHeight, 0);
-}
-
 // ---- The run reset -------------------------------------------------------------
 
 using State = easel::GlutWindowState;
@@ -168,12 +144,15 @@ void expectAllDiffer(Part got, Part wanted, const char* const (&names)[N]) {
   expectFields(got, wanted, false, names, std::make_index_sequence<N>());
 }
 
-class RunReset : public ::testing::TestWithParam<bool> {
+// Gives the process's record back as it was, whatever a test left in it.
+class SavedWindowRecord : public ::testing::Test {
  protected:
   void SetUp() override { saved = easel::glutWindowState(); }
   void TearDown() override { easel::glutWindowState() = saved; }
   State saved;
 };
+
+class RunReset : public SavedWindowRecord, public ::testing::WithParamInterface<bool> {};
 
 // A record whose every field differs from a fresh one's; `windowOpen` as given.
 State disturbedRecord(bool windowOpen) {
@@ -209,6 +188,23 @@ INSTANTIATE_TEST_SUITE_P(WindowOpen, RunReset, ::testing::Values(false, true),
                            return std::string(info.param ? "WindowOpen" : "NoWindowYet");
                          });
 
+// What a window object's construction resets, with no window open yet.
+class WindowConstructionBeforeAnyWindow : public SavedWindowRecord {};
+
+TEST_F(WindowConstructionBeforeAnyWindow, AlsoForgetsTheWindowedSizeAndSavedPosition) {
+  ASSERT_FALSE(saved.window.windowOpen) << "this binary never opens a window";
+  const State fresh;
+  State& s = easel::glutWindowState();
+  s = disturbedRecord(false);
+  const State::Window window = s.window;
+
+  const ofAppGlutWindow constructed;
+
+  expectSame(s.run, fresh.run, kRunFields);
+  expectSame(s.fullScreen, fresh.fullScreen, kFullScreenFields);
+  expectSame(s.window, window, kWindowFields);
+}
+
 // ---- Pass timing, handed its timestamps ----------------------------------------
 
 struct TimingRow {
@@ -222,15 +218,13 @@ struct TimingRow {
 };
 void PrintTo(const TimingRow& row, std::ostream* out) { *out << row.name; }
 
-class PassTimingStep : public ::testing::TestWithParam<TimingRow> {
+class PassTimingStep : public SavedWindowRecord, public ::testing::WithParamInterface<TimingRow> {
  protected:
-  void SetUp() override { saved = easel::glutWindowState(); }
   void TearDown() override {
-    easel::glutWindowState() = saved;
+    SavedWindowRecord::TearDown();
     easel::platform::testing::useRealClock();
     ofRestartClock();
   }
-  easel::GlutWindowState saved;
 };
 
 TEST_P(PassTimingStep, MovesTheEstimateAndKeepsTheReading) {
