@@ -16,8 +16,8 @@ namespace easel::glut {
 // callbacks go, so that neither GLUT's own redisplays nor real X input (a
 // pointer crossing the window on a desktop) reach the sketch. Resizes and
 // the close notification still come from GLUT; closing the window ends the
-// run without GLUT ending the process afterwards. Call after
-// installCallbacks, which registers them all again.
+// run without GLUT ending the process afterwards. Call once the window is
+// open, and again after each installCallbacks, which registers them all.
 void takeOverCallbacks();
 
 // Processes the X events GLUT has queued, once, as its loop does between

@@ -1,7 +1,8 @@
 #pragma once
-// The window module's working state and its GLUT callbacks. Not installed:
-// the library and its tests reach them here; sketches go through the
-// operations of glut_window.h and app_runner.h.
+// The window module's working state, its GLUT callbacks and the input
+// dispatch behind them. Not installed: the library, its driver
+// (glut_window_driver.h) and its tests reach them here; sketches go through
+// the operations of glut_window.h and app_runner.h.
 
 #include <cstddef>
 #include <cstdint>
