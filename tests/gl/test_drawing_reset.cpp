@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "graphics/drawing_state_internal.h"
-#include "graphics/style_records_internal.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -38,24 +37,21 @@ class DrawingReset : public ::testing::Test {
 
 TEST_F(DrawingReset, GivesWhatAFreshProcessHasOnceItsWindowOpened) {
   leaveEverythingChanged();
-  const int segments = easel::drawingState().activeStyle.circleSegments;
+  const int segments = ofCaptureStyle().circleSegments;
 
   easel::resetDrawingState();
 
-  const easel::DrawingState& s = easel::drawingState();
-  EXPECT_EQ(s.fillMode, OF_SHAPE_FILLED);
-  EXPECT_EQ(s.rectAnchor, OF_ANCHOR_CORNER);
-  EXPECT_FALSE(s.smoothOutlines);
-  EXPECT_TRUE(s.autoClear);
-  EXPECT_EQ(easel::styleRecordsState().windingRule, OF_POLY_WINDING_ODD);
-  const float grey = 200.0f / 255.0f;
-  EXPECT_EQ((std::array<float, 4>{s.backgroundRgba[0], s.backgroundRgba[1], s.backgroundRgba[2], s.backgroundRgba[3]}),
-            (std::array<float, 4>{grey, grey, grey, 1.0f}));
-  // The mirror as a fresh style has it, but for the segment count, which
-  // the reset leaves alone.
+  // The style as a fresh one has it, but for the segment count, which the
+  // reset leaves alone.
   ofStyle expected;
   expected.circleSegments = segments;
-  EXPECT_EQ(styleFields(s.activeStyle), styleFields(expected));
+  EXPECT_EQ(styleFields(ofCaptureStyle()), styleFields(expected));
+  EXPECT_EQ(ofGetRectAnchor(), OF_ANCHOR_CORNER);
+  EXPECT_TRUE(ofGetAutoClear());
+  const float grey = 200.0f / 255.0f;
+  const float* background = ofGetBackgroundRgba();
+  EXPECT_EQ((std::array<float, 4>{background[0], background[1], background[2], background[3]}),
+            (std::array<float, 4>{grey, grey, grey, 1.0f}));
   // And OpenGL agrees.
   std::array<GLfloat, 5> colourAndWidth{};
   glGetFloatv(GL_CURRENT_COLOR, colourAndWidth.data());
