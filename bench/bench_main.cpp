@@ -9,7 +9,7 @@
 
 #include "bench_support.h"
 #include "easel.h"
-#include "frame/glut_window_internal.h"
+#include "frame/glut_window_driver.h"
 #include "frame/platform.h"
 
 namespace {
@@ -22,14 +22,12 @@ std::string glText(GLenum name) {
 }  // namespace
 
 void easel_bench::attachApp(ofBaseApp* app) {
-  easel::glutWindowState().attachedApp = app;
-  app->setup();
-  app->update();
+  easel::glut::beginRun(app);
   // The sketch asks for vertical sync; a benchmark must not wait for it.
   ofSetSwapSync(false);
 }
 
-void easel_bench::detachApp() { easel::glutWindowState().attachedApp = nullptr; }
+void easel_bench::detachApp() { easel::glut::detachApp(); }
 
 void easel_bench::kitFrame() {
   easel::glut::idleTick();
@@ -46,7 +44,7 @@ int main(int argc, char** argv) {
   ofOpenWindow(&window, easel_bench::kWindowSize, easel_bench::kWindowSize, OF_SCREEN_WINDOW);
   window.installCallbacks();
   // The map, the first reshape and the unrequested first display pass.
-  for (int i = 0; i < 500 && ofGetFramesDrawn() == 0; ++i) glutMainLoopEvent();
+  easel::glut::pumpUntilFirstFrame();
 
   benchmark::AddCustomContext("gl_renderer", glText(GL_RENDERER));
   benchmark::AddCustomContext("gl_version", glText(GL_VERSION));

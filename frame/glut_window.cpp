@@ -28,25 +28,8 @@ char* glutArgv[] = {programName, nullptr};
 // X carries window positions in 16 signed bits; beyond them a move wraps.
 constexpr int kXCoordinateMin = -32768;
 constexpr int kXCoordinateMax = 32767;
-constexpr int kLargestCreatedSide = 16384;
 
 int clampTo(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
-
-// The longest side a window may have along one axis: X rejects a drawable
-// wider than its coordinates reach, and GL draws no further than its largest
-// viewport (a bigger window only costs buffers nobody can fill, and llvmpipe
-// crashes drawing into one of 32767 by 32767). Read once the window is open,
-// and never again: GL must not be asked anything while the drawable is too
-// large.
-int longestSide(int axis) {
-  int side = axis == 0 ? state.largestWidth : state.largestHeight;
-  if (side == 0) {
-    GLint dims[2] = {0, 0};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-    side = dims[axis];
-  }
-  return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
-}
 
 // GLUT's answers about the window mean something (see getOrigin).
 bool serverCanAnswer() { return !easel::platform::displayLost() && !easel::platform::windowGone(); }
@@ -79,46 +62,35 @@ int periodFromQuotient(double quotient) {
 
 easel::GlutWindowState easel::windowState;
 
-ofAppGlutWindow::ofAppGlutWindow() {
-  const easel::GlutWindowState fresh;
-  state.framesDrawn = fresh.framesDrawn;
-  state.passesSinceReshape = fresh.passesSinceReshape;
-  state.fpsEstimate = fresh.fpsEstimate;
-  state.lastInterval = fresh.lastInterval;
-  state.prevPassMillis = fresh.prevPassMillis;
-  state.passTimed = fresh.passTimed;
-  state.pacingOn = fresh.pacingOn;
-  state.periodMillis = fresh.periodMillis;
-  state.tickMillis = fresh.tickMillis;
-  state.screenMode = OF_SCREEN_WINDOW;
-  state.modeChangePending = fresh.modeChangePending;
-  if (!state.windowOpen) {
-    // Once a window is open these describe it: a windowed size of 0 would
-    // reach X as a BadValue that ends the process, and a forgotten saved
-    // position would move the window to one it never had.
-    state.savedX = fresh.savedX;
-    state.savedY = fresh.savedY;
-    state.windowedWidth = fresh.windowedWidth;
-    state.windowedHeight = fresh.windowedHeight;
-    state.fullScreenEntered = fresh.fullScreenEntered;
+// The longest side a window may have along one axis: X rejects a drawable
+// wider than its coordinates reach, and GL draws no further than its largest
+// viewport (a bigger window only costs buffers nobody can fill, and llvmpipe
+// crashes drawing into one of 32767 by 32767). Read once the window is open,
+// and never again: GL must not be asked anything while the drawable is too
+// large.
+int easel::glut::longestSide(int axis) {
+  int side = axis == 0 ? state.window.largestWidth : state.window.largestHeight;
+  if (side == 0) {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    side = dims[axis];
   }
-  state.autoProjection = fresh.autoProjection;
-  state.lastButton = fresh.lastButton;
-  // clientWidth/Height, attachedApp, nativeWindow and the rest of the real
-  // window's record keep their values.
+  return side >= 1 && side < kXCoordinateMax ? side : kXCoordinateMax;
 }
+
+ofAppGlutWindow::ofAppGlutWindow() { state.resetRun(); }
 
 void ofAppGlutWindow::open(int width, int height, int screenMode) {
   // GLUT cannot be initialised twice, and its attempt ends the process from
   // inside freeglut: refuse before any GLUT call.
-  if (state.windowOpen) {
+  if (state.window.windowOpen) {
     std::fputs("easel: one window per process: a window is already open (ofOpenWindow, ofOpenOwnWindow or open "
                "called again)\n",
                stderr);
     easel::finishSketch(1);
     return;
   }
-  state.windowOpen = true;
+  state.window.windowOpen = true;
   easel::platform::requireDisplay();
   glutInitErrorFunc(fatalGlutError);
   int argc = 1;
@@ -130,8 +102,8 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
   }
 
-  state.screenMode = screenMode;
-  state.modeChangePending = true;
+  state.run.screenMode = screenMode;
+  state.run.modeChangePending = true;
 
   if (screenMode == OF_SCREEN_GAME) {
     char gameMode[64];
@@ -142,38 +114,37 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     }
     glutEnterGameMode();
     if (glutGetWindow() != 0) {
-      state.largestWidth = longestSide(0);
-      state.largestHeight = longestSide(1);
+      state.window.largestWidth = easel::glut::longestSide(0);
+      state.window.largestHeight = easel::glut::longestSide(1);
     }
   } else {
-    // Beyond 16384 pixels (the smallest largest-viewport OpenGL 4 allows)
-    // X wraps the size around or the first frame exceeds what one request
-    // can carry. A side of 0 or less is left to freeglut, which then picks
-    // its default size.
+    // A side of 0 or less is left to freeglut, which then picks its default
+    // size.
+    using easel::glut::kLargestCreatedSide;
     glutInitWindowSize(width > kLargestCreatedSide ? kLargestCreatedSide : width,
                        height > kLargestCreatedSide ? kLargestCreatedSide : height);
     glutCreateWindow("");
     ofApplyDrawingDefaults();
-    state.largestWidth = longestSide(0);
-    state.largestHeight = longestSide(1);
+    state.window.largestWidth = easel::glut::longestSide(0);
+    state.window.largestHeight = easel::glut::longestSide(1);
     // Another client may impose a size too; a window manager that reads the
     // hints refuses a larger one before the reshape callback has to.
-    easel::platform::advertiseLargestSize(easel::platform::currentWindow(), state.largestWidth,
-                                          state.largestHeight);
+    easel::platform::advertiseLargestSize(easel::platform::currentWindow(), state.window.largestWidth,
+                                          state.window.largestHeight);
     // A window larger than GL can draw is brought down to that size by the
     // first display pass, before its buffers are ever shown.
-    state.windowedWidth = clampTo(glutGet(GLUT_WINDOW_WIDTH), 1, state.largestWidth);
-    state.windowedHeight = clampTo(glutGet(GLUT_WINDOW_HEIGHT), 1, state.largestHeight);
+    state.fullScreen.windowedWidth = clampTo(glutGet(GLUT_WINDOW_WIDTH), 1, state.window.largestWidth);
+    state.fullScreen.windowedHeight = clampTo(glutGet(GLUT_WINDOW_HEIGHT), 1, state.window.largestHeight);
   }
 
-  state.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
-  state.clientHeight = glutGet(GLUT_WINDOW_HEIGHT);
+  state.window.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
+  state.window.clientHeight = glutGet(GLUT_WINDOW_HEIGHT);
   if (glutGetWindow() != 0) {
-    state.lastOriginX = glutGet(GLUT_WINDOW_X);
-    state.lastOriginY = glutGet(GLUT_WINDOW_Y);
+    state.window.lastOriginX = glutGet(GLUT_WINDOW_X);
+    state.window.lastOriginY = glutGet(GLUT_WINDOW_Y);
   }
-  state.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
-  state.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  state.window.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
+  state.window.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
   easel::platform::displayAnswered();
 }
 
@@ -192,14 +163,14 @@ void ofAppGlutWindow::installCallbacks() {
   glutSpecialUpFunc(easel::glut::specialUpCallback);
   glutReshapeFunc(easel::glut::reshapeCallback);
 
-  state.passesSinceReshape = 0;
+  state.run.passesSinceReshape = 0;
 
   // Closing the window: freeglut's own close action would tear GLUT down
   // before exit, leaving the exit handlers without a window or context.
   glutCloseFunc(easel::glut::closeGuardProc);
   // A window destroyed by another client is not reported by freeglut at all.
-  state.nativeWindow = easel::platform::currentWindow();
-  easel::platform::watchWindow(state.nativeWindow);
+  state.window.nativeWindow = easel::platform::currentWindow();
+  easel::platform::watchWindow(state.window.nativeWindow);
   easel::glut::applyKeyRepeat();
   // A lost server: freeglut's exit-time teardown of the dead connection
   // would only add misleading lines after the one naming the cause.
@@ -213,7 +184,7 @@ void ofAppGlutWindow::runLoop(ofBaseApp* app) {
 
 void easel::glut::beginRun(ofBaseApp* app) {
   static ofEventArgs args;
-  state.attachedApp = app;
+  state.window.attachedApp = app;
   if (app != nullptr) {
     if (!callApp("setup", [app] { app->setup(); })) return;
     if (!callApp("update", [app] { app->update(); })) return;
@@ -231,20 +202,21 @@ void ofAppGlutWindow::placeAt(int x, int y) {
 void ofAppGlutWindow::resizeTo(int width, int height) {
   // X refuses a side of 0 with an error that ends the process, and freeglut
   // passes a negative side on as a huge unsigned one.
-  width = clampTo(width, 1, longestSide(0));
-  height = clampTo(height, 1, longestSide(1));
+  width = clampTo(width, 1, easel::glut::longestSide(0));
+  height = clampTo(height, 1, easel::glut::longestSide(1));
   glutReshapeWindow(width, height);
-  state.windowedWidth = width;
-  state.windowedHeight = height;
+  state.fullScreen.windowedWidth = width;
+  state.fullScreen.windowedHeight = height;
 }
 
 int ofAppGlutWindow::getFramesDrawn() {
   // Saturates rather than wrapping, so the count never reads negative or
   // falls back (INT_MAX frames is 414 days at 60 a second).
-  return state.framesDrawn > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(state.framesDrawn);
+  return state.run.framesDrawn > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX
+                                                                   : static_cast<int>(state.run.framesDrawn);
 }
-float ofAppGlutWindow::getFpsEstimate() { return state.fpsEstimate; }
-double ofAppGlutWindow::getLastInterval() { return state.lastInterval; }
+float ofAppGlutWindow::getFpsEstimate() { return state.run.fpsEstimate; }
+double ofAppGlutWindow::getLastInterval() { return state.run.lastInterval; }
 
 // About a destroyed window, or from a lost connection, GLUT answers with
 // whatever memory held: the queries then give the values last read. An X
@@ -254,33 +226,34 @@ ofPoint ofAppGlutWindow::getOrigin() {
     const int x = glutGet(GLUT_WINDOW_X);
     const int y = glutGet(GLUT_WINDOW_Y);
     if (serverCanAnswer()) {
-      state.lastOriginX = x;
-      state.lastOriginY = y;
+      state.window.lastOriginX = x;
+      state.window.lastOriginY = y;
     }
   }
-  return ofPoint(static_cast<float>(state.lastOriginX), static_cast<float>(state.lastOriginY), 0.0f);
+  return ofPoint(static_cast<float>(state.window.lastOriginX), static_cast<float>(state.window.lastOriginY), 0.0f);
 }
 
 ofPoint ofAppGlutWindow::getClientSize() {
-  return ofPoint(static_cast<float>(state.clientWidth), static_cast<float>(state.clientHeight), 0.0f);
+  return ofPoint(static_cast<float>(state.window.clientWidth), static_cast<float>(state.window.clientHeight), 0.0f);
 }
 
 ofPoint ofAppGlutWindow::getDisplaySize() {
   if (serverCanAnswer()) {
-    state.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
-    state.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
+    state.window.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
+    state.window.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
   }
-  return ofPoint(static_cast<float>(state.lastDisplayWidth), static_cast<float>(state.lastDisplayHeight), 0.0f);
+  return ofPoint(static_cast<float>(state.window.lastDisplayWidth), static_cast<float>(state.window.lastDisplayHeight),
+                 0.0f);
 }
 
 void ofAppGlutWindow::setTargetRate(float framesPerSecond) {
   if (framesPerSecond == 0.0f) {
-    state.pacingOn = false;
+    state.run.pacingOn = false;
     return;
   }
-  state.pacingOn = true;
-  state.periodMillis = periodFromQuotient(1000.0 / static_cast<double>(framesPerSecond));
-  state.fpsEstimate = framesPerSecond;
+  state.run.pacingOn = true;
+  state.run.periodMillis = periodFromQuotient(1000.0 / static_cast<double>(framesPerSecond));
+  state.run.fpsEstimate = framesPerSecond;
 }
 
 void ofAppGlutWindow::setCaption(const std::string& caption) {
@@ -311,66 +284,66 @@ std::size_t easel::captionBytesWithin(const char* text, std::size_t length, std:
   return limit;
 }
 
-int ofAppGlutWindow::getScreenMode() { return state.screenMode; }
+int ofAppGlutWindow::getScreenMode() { return state.run.screenMode; }
 
 void ofAppGlutWindow::chooseFullScreen(bool fullScreen) {
-  if (state.screenMode == OF_SCREEN_GAME) return;
+  if (state.run.screenMode == OF_SCREEN_GAME) return;
   const int wanted = fullScreen ? OF_SCREEN_FULL : OF_SCREEN_WINDOW;
-  if (state.screenMode == wanted) return;
-  state.screenMode = wanted;
-  state.modeChangePending = true;
+  if (state.run.screenMode == wanted) return;
+  state.run.screenMode = wanted;
+  state.run.modeChangePending = true;
 }
 
 void ofAppGlutWindow::flipFullScreen() {
-  if (state.screenMode == OF_SCREEN_GAME) return;
-  state.modeChangePending = true;
-  state.screenMode = state.screenMode == OF_SCREEN_WINDOW ? OF_SCREEN_FULL : OF_SCREEN_WINDOW;
+  if (state.run.screenMode == OF_SCREEN_GAME) return;
+  state.run.modeChangePending = true;
+  state.run.screenMode = state.run.screenMode == OF_SCREEN_WINDOW ? OF_SCREEN_FULL : OF_SCREEN_WINDOW;
 }
 
 bool easel::glut::admitReshape(int width, int height) {
-  const int largestWidth = longestSide(0);
-  const int largestHeight = longestSide(1);
+  const int largestWidth = easel::glut::longestSide(0);
+  const int largestHeight = easel::glut::longestSide(1);
   if (width <= largestWidth && height <= largestHeight) {
-    state.drawableTooLarge = false;
+    state.window.drawableTooLarge = false;
     return true;
   }
   // Imposed by another client: brought back the way the kit's own requests
   // are clamped. Until the window is back, the sketch is told nothing and
   // no pass draws.
-  state.drawableTooLarge = true;
+  state.window.drawableTooLarge = true;
   glutReshapeWindow(clampTo(width, 1, largestWidth), clampTo(height, 1, largestHeight));
   return false;
 }
 
 void easel::glut::carryOutScreenMode() {
-  if (state.screenMode == OF_SCREEN_GAME || !state.modeChangePending) return;
-  if (state.screenMode == OF_SCREEN_FULL) {
+  if (state.run.screenMode == OF_SCREEN_GAME || !state.run.modeChangePending) return;
+  if (state.run.screenMode == OF_SCREEN_FULL) {
     // Asked for again while still full-screen (a request cancelled by
     // another before a pass): the position to come back to stays.
-    if (!state.fullScreenEntered) {
-      state.savedX = glutGet(GLUT_WINDOW_X);
-      state.savedY = glutGet(GLUT_WINDOW_Y);
-      state.fullScreenEntered = true;
+    if (!state.fullScreen.fullScreenEntered) {
+      state.fullScreen.savedX = glutGet(GLUT_WINDOW_X);
+      state.fullScreen.savedY = glutGet(GLUT_WINDOW_Y);
+      state.fullScreen.fullScreenEntered = true;
     }
     glutFullScreen();
-  } else if (state.screenMode == OF_SCREEN_WINDOW) {
+  } else if (state.run.screenMode == OF_SCREEN_WINDOW) {
     // No windowed size is known after a game-mode start; X refuses a side of 0.
-    if (state.windowedWidth >= 1 && state.windowedHeight >= 1) {
-      glutReshapeWindow(state.windowedWidth, state.windowedHeight);
+    if (state.fullScreen.windowedWidth >= 1 && state.fullScreen.windowedHeight >= 1) {
+      glutReshapeWindow(state.fullScreen.windowedWidth, state.fullScreen.windowedHeight);
     }
     // Only a window that really went full-screen has a position to go back
     // to; the first pass, or a request that cancelled a pending one, leaves
     // the window where it is.
-    if (state.fullScreenEntered) {
-      glutPositionWindow(state.savedX, state.savedY);
-      state.fullScreenEntered = false;
+    if (state.fullScreen.fullScreenEntered) {
+      glutPositionWindow(state.fullScreen.savedX, state.fullScreen.savedY);
+      state.fullScreen.fullScreenEntered = false;
     }
   }
-  state.modeChangePending = false;
+  state.run.modeChangePending = false;
 }
 
-void ofAppGlutWindow::enableAutoProjection() { state.autoProjection = true; }
-void ofAppGlutWindow::disableAutoProjection() { state.autoProjection = false; }
+void ofAppGlutWindow::enableAutoProjection() { state.run.autoProjection = true; }
+void ofAppGlutWindow::disableAutoProjection() { state.run.autoProjection = false; }
 
 void ofAppGlutWindow::setDisplayModeText(const std::string& text) { displayModeText = text; }
 

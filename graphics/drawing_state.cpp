@@ -38,7 +38,7 @@ void setColor(int r, int g, int b, double alpha) {
 // of another kind.
 void noteIfBeforeWindow(const char* operation) {
   static bool told = false;
-  if (told || easel::glutWindowState().windowOpen || ofGetActiveWindow() != nullptr) return;
+  if (told || easel::glutWindowState().window.windowOpen || ofGetActiveWindow() != nullptr) return;
   told = true;
   std::fprintf(stderr,
                "easel: %s was called before the window opened; opening the window applies the drawing "

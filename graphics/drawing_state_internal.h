@@ -28,3 +28,12 @@ inline void setActiveCircleSegments(int segments) { drawingState().activeStyle.c
 inline void setActiveWindingRule(int rule) { drawingState().activeStyle.windingRule = rule; }
 
 }  // namespace easel
+
+namespace easel {
+// The drawing state as a fresh process has it right after its window opened:
+// the drawing defaults, filled shapes, the corner anchor, line width 1, the
+// odd winding rule, auto-clear on. Circle segments, saved styles and GL
+// state set directly are left as they are. Needs the window's GL context;
+// for a run that follows another in the same window (graphics/drawing_reset.cpp).
+void resetDrawingState();
+}  // namespace easel

@@ -1,141 +1,32 @@
-// The harness. This is the one file that reaches the kit's internals, so that
+// The harness. It drives the kit through these internal headers only, so that
 // it is easy to follow when they change:
-//  - frame/glut_window_internal.h: windowState's attachedApp, clientWidth,
-//    clientHeight, windowedWidth, windowedHeight and drawingToFront; the
-//    callbacks beginRun, idleTick, displayPass, hoverCallback, dragCallback,
-//    buttonCallback, charDown/UpCallback, specialDown/UpCallback,
-//    reshapeCallback;
+//  - frame/glut_window_driver.h: the frame driver (takeOverCallbacks,
+//    stepFrame, pumpEvents, reopenWindow, resizeAndWait, windowUsable,
+//    detachApp, drawsToFront, longestSide), and from the window module
+//    behind it beginRun, the input dispatch (dispatchKey, dispatchMotion,
+//    dispatchButton) and reshapeCallback;
 //  - frame/app_runner_internal.h: installApp, runExitSequence,
 //    rearmExitSequence, setFinishHook;
 //  - frame/platform.h: testing::useFakeClock, advanceFakeMillis, useRealClock;
-//    currentWindow, windowGone (and requireDisplay, through the window's open).
+//    currentWindow (and requireDisplay, through the window's open);
+//  - graphics/drawing_state_internal.h: resetDrawingState.
 #include "harness/sketch_harness.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "easel.h"
 #include "frame/app_runner_internal.h"
-#include "frame/glut_window_internal.h"
+#include "frame/glut_window_driver.h"
 #include "frame/platform.h"
+#include "graphics/drawing_state_internal.h"
 #include "harness/window_picture.h"
 
 namespace easel::testing {
-
-// ---- Pixels and checks ---------------------------------------------------------
-
-bool operator==(const Rgba& left, const Rgba& right) {
-  return left.r == right.r && left.g == right.g && left.b == right.b && left.a == right.a;
-}
-bool operator!=(const Rgba& left, const Rgba& right) { return !(left == right); }
-
-std::string toString(const Rgba& colour) {
-  return "(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", " + std::to_string(colour.b) + ", " +
-         std::to_string(colour.a) + ")";
-}
-
-std::ostream& operator<<(std::ostream& out, const Rgba& colour) { return out << toString(colour); }
-
-std::ostream& operator<<(std::ostream& out, const ColourCheck& check) {
-  return out << (check.passed() ? std::string("passed") : check.message());
-}
-
-Picture::Picture(int width, int height, std::vector<std::uint8_t> rgba)
-    : width_(width), height_(height), rgba_(std::move(rgba)) {
-  if (width < 0 || height < 0 ||
-      rgba_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u) {
-    throw std::invalid_argument("easel::testing::Picture: " + std::to_string(width) + "x" + std::to_string(height) +
-                                " needs " + std::to_string(4LL * width * height) + " bytes, given " +
-                                std::to_string(rgba_.size()));
-  }
-}
-
-Rgba Picture::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-    throw std::out_of_range("easel::testing::Picture: pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                            ") is outside the " + std::to_string(width_) + "x" + std::to_string(height_) +
-                            " picture");
-  }
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4u;
-  return Rgba{rgba_[i], rgba_[i + 1], rgba_[i + 2], rgba_[i + 3]};
-}
-
-std::uint64_t Picture::checksum() const {
-  std::uint64_t hash = 14695981039346656037ull;
-  const auto mix = [&hash](std::uint8_t byte) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
-  };
-  for (int shift = 0; shift < 32; shift += 8) {
-    mix(static_cast<std::uint8_t>(static_cast<std::uint32_t>(width_) >> shift));
-    mix(static_cast<std::uint8_t>(static_cast<std::uint32_t>(height_) >> shift));
-  }
-  for (std::uint8_t byte : rgba_) mix(byte);
-  return hash;
-}
-
-namespace {
-int distance(const Rgba& a, const Rgba& b) {
-  const auto off = [](int u, int v) { return u > v ? u - v : v - u; };
-  int worst = off(a.r, b.r);
-  for (int d : {off(a.g, b.g), off(a.b, b.b), off(a.a, b.a)}) worst = d > worst ? d : worst;
-  return worst;
-}
-
-std::string point(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
-}  // namespace
-
-ColourCheck Picture::checkRect(int x, int y, int w, int h, Rgba colour, int tolerance) const {
-  const std::string what = "rectangle at " + point(x, y) + " size " + std::to_string(w) + "x" + std::to_string(h) +
-                           " should be " + toString(colour) + " within " + std::to_string(tolerance);
-  if (tolerance < 0) return ColourCheck(false, what + ": a tolerance below 0 matches nothing");
-  if (w <= 0 || h <= 0) return ColourCheck(false, what + ": the rectangle is empty");
-  if (x < 0 || y < 0 || x > width_ - w || y > height_ - h) {
-    return ColourCheck(false, what + ": the rectangle reaches outside the " + std::to_string(width_) + "x" +
-                                  std::to_string(height_) + " picture");
-  }
-  long long outside = 0;
-  int left = x + w, right = x - 1, top = y + h, bottom = y - 1;  // bounds of the pixels outside
-  int firstX = 0, firstY = 0, worstX = 0, worstY = 0, worst = -1;
-  for (int row = y; row < y + h; ++row) {
-    for (int column = x; column < x + w; ++column) {
-      const int d = distance(at(column, row), colour);
-      if (d <= tolerance) continue;
-      if (outside == 0) {
-        firstX = column;
-        firstY = row;
-      }
-      ++outside;
-      left = column < left ? column : left;
-      right = column > right ? column : right;
-      top = row < top ? row : top;
-      bottom = row > bottom ? row : bottom;
-      if (d > worst) {
-        worst = d;
-        worstX = column;
-        worstY = row;
-      }
-    }
-  }
-  if (outside == 0) return ColourCheck();
-  return ColourCheck(false, what + ": " + std::to_string(outside) + " of " + std::to_string(1LL * w * h) +
-                                " pixels are outside, within x " + std::to_string(left) + ".." +
-                                std::to_string(right) + ", y " + std::to_string(top) + ".." +
-                                std::to_string(bottom) + "; the first, " + point(firstX, firstY) + ", is " +
-                                toString(at(firstX, firstY)) + "; the worst, " + point(worstX, worstY) + ", is " +
-                                toString(at(worstX, worstY)) + ", " + std::to_string(worst) + " off");
-}
-
-ColourCheck Picture::checkPixel(int x, int y, Rgba colour, int tolerance) const {
-  return checkRect(x, y, 1, 1, colour, tolerance);
-}
 
 SketchEnded::SketchEnded(int status)
     : std::runtime_error("the sketch ended with status " + std::to_string(status)), status_(status) {}
@@ -156,69 +47,25 @@ ofAppGlutWindow& processWindow() {
   return window;
 }
 
-// GLUT insists on a display callback while it processes events; the display
-// passes themselves are the harness's to make.
-void noDisplay() {}
-
-void pumpGlut() { glutMainLoopEvent(); }
-
 [[noreturn]] void fail(const std::string& why) { throw std::runtime_error("easel::testing: " + why); }
 
-// The largest side GL can draw (and X carry).
-int longestSide() {
-  GLint dims[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-  const int side = dims[0] < dims[1] ? dims[0] : dims[1];
-  return side >= 1 && side < 32767 ? side : 32767;
-}
-
+// Sides the window can take: what open creates before the window exists,
+// then what the window module lets it have along each axis.
 void requireSize(int width, int height, const char* where) {
-  const int most = windowOpen ? longestSide() : 16384;
-  if (width < 1 || height < 1 || width > most || height > most) {
-    throw std::invalid_argument(std::string("easel::testing: ") + where + " " + std::to_string(width) + "x" +
-                                std::to_string(height) + ": each side must be 1 to " + std::to_string(most));
-  }
+  const int mostWide = windowOpen ? easel::glut::longestSide(0) : easel::glut::kLargestCreatedSide;
+  const int mostHigh = windowOpen ? easel::glut::longestSide(1) : easel::glut::kLargestCreatedSide;
+  if (width >= 1 && height >= 1 && width <= mostWide && height <= mostHigh) return;
+  const std::string most = mostWide == mostHigh ? "each side must be 1 to " + std::to_string(mostWide)
+                                                : "the width must be 1 to " + std::to_string(mostWide) +
+                                                      " and the height 1 to " + std::to_string(mostHigh);
+  throw std::invalid_argument(std::string("easel::testing: ") + where + " " + std::to_string(width) + "x" +
+                              std::to_string(height) + ": " + most);
 }
 
-// The last size GLUT reported while no run was under way.
-int quietWidth = -1;
-int quietHeight = -1;
-void noteQuietReshape(int width, int height) {
-  quietWidth = width;
-  quietHeight = height;
-}
-
-// A real resize, as a window manager would make it: X reports it to GLUT,
-// which passes it to the reshape dispatch. Between runs GLUT reports it to
-// the harness instead, so that no listener hears of it, and the size the
-// window module records is set here. `abandon` stops the wait (the sketch
-// ended meanwhile).
-template <class Abandon>
-void resizeWindow(int width, int height, bool betweenRuns, Abandon abandon) {
-  easel::GlutWindowState& window = easel::glutWindowState();
-  if (window.clientWidth == width && window.clientHeight == height) return;
-  quietWidth = quietHeight = -1;
-  if (betweenRuns) glutReshapeFunc(noteQuietReshape);
-  const auto reached = [&] {
-    return betweenRuns ? quietWidth == width && quietHeight == height
-                       : window.clientWidth == width && window.clientHeight == height;
-  };
-  glutReshapeWindow(width, height);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-  while (!reached()) {
-    if (abandon()) return;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      fail("the window did not take the size " + std::to_string(width) + "x" + std::to_string(height) +
-           " within 10 s (it is " + std::to_string(glutGet(GLUT_WINDOW_WIDTH)) + "x" +
-           std::to_string(glutGet(GLUT_WINDOW_HEIGHT)) + ")");
-    }
-    glutMainLoopEvent();
-    if (!reached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (betweenRuns) {
-    window.clientWidth = width;
-    window.clientHeight = height;
-  }
+void requireReached(const easel::glut::SizeWait& waited, int width, int height) {
+  if (waited.reached) return;
+  fail("the window did not take the size " + std::to_string(width) + "x" + std::to_string(height) +
+       " within 10 s (it is " + std::to_string(waited.shownWidth) + "x" + std::to_string(waited.shownHeight) + ")");
 }
 
 // The first run opens the window; later ones give the shared window back the
@@ -227,54 +74,25 @@ void prepareWindow(int width, int height) {
   if (!windowOpen) {
     ofOpenWindow(&processWindow(), width, height, OF_SCREEN_WINDOW);
     windowOpen = true;
-    glutDisplayFunc(noDisplay);
-    // Closing the window must not end the process: the close notification
-    // ends the run, and freeglut is told to carry on afterwards.
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    // GLUT processes events while the harness waits for the window to show.
+    easel::glut::takeOverCallbacks();
     const unsigned long native = easel::platform::currentWindow();
     const std::string kept = xpicture::keepContents(native);
     if (!kept.empty()) fail(kept);
-    if (!xpicture::waitUntilViewable(native, kWaitSeconds, pumpGlut)) fail("the window was not shown within 10 s");
+    if (!xpicture::waitUntilViewable(native, kWaitSeconds, easel::glut::pumpEvents)) {
+      fail("the window was not shown within 10 s");
+    }
     return;
   }
-  if (glutGetWindow() == 0 || easel::platform::windowGone()) {
+  if (!easel::glut::windowUsable()) {
     fail("the process's window is gone (closed or destroyed in an earlier run) and GLUT cannot open another; "
          "run each test in a process of its own");
   }
-  // Constructing a window object resets the window module's state (frame
-  // counters, pacing, screen mode, projection, last button); the size to
-  // return to from full screen is what open would have recorded.
-  { ofAppGlutWindow fresh; }
-  easel::GlutWindowState& window = easel::glutWindowState();
-  window.windowedWidth = width;
-  window.windowedHeight = height;
-  if (glutGet(GLUT_FULL_SCREEN) != 0) glutLeaveFullScreen();
-  resizeWindow(width, height, true, [] { return false; });
-  // The drawing state a fresh process starts with. Not reset: circle
-  // segments, saved styles, GL state changed directly, core-event listeners.
-  ofApplyDrawingDefaults();
-  ofSetFilled();
-  ofSetRectAnchor(OF_ANCHOR_CORNER);
-  ofSetStrokeWidth(1.0f);
-  ofSetPolyMode(OF_POLY_WINDING_ODD);
-  ofSetAutoClear(true);
+  requireReached(easel::glut::reopenWindow(width, height, kWaitSeconds), width, height);
+  // What a fresh process starts with. Not reset: circle segments, saved
+  // styles, GL state changed directly, core-event listeners.
+  easel::resetDrawingState();
   ofSetLogThreshold(OF_WARNING);
-}
-
-// The harness makes every display pass and feeds every input itself: GLUT's
-// own redisplays would draw frames nobody asked for, and real X input (a
-// pointer crossing the window on a desktop) would make a run depend on more
-// than its test. Resizes and the close notification still come from GLUT.
-void takeOverGlutCallbacks() {
-  glutDisplayFunc(noDisplay);
-  glutIdleFunc(nullptr);
-  glutMouseFunc(nullptr);
-  glutMotionFunc(nullptr);
-  glutPassiveMotionFunc(nullptr);
-  glutKeyboardFunc(nullptr);
-  glutKeyboardUpFunc(nullptr);
-  glutSpecialFunc(nullptr);
-  glutSpecialUpFunc(nullptr);
 }
 
 // Reads the back buffer after everything of a pass has drawn and before its
@@ -289,7 +107,7 @@ struct BackBufferCapture {
   bool taken = false;
 
   void onDraw(ofEventArgs&) {
-    if (easel::glutWindowState().drawingToFront) return;
+    if (easel::glut::drawsToFront()) return;
     width = ofWindowWidth();
     height = ofWindowHeight();
     if (width < 1 || height < 1) return;
@@ -369,7 +187,7 @@ void endingDuringARun() {
 // sequence runs when control is back in the harness (EndingSettler), since
 // the end may have been asked for from inside the application's own code.
 void onSketchFinished(int status) {
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glut::detachApp();
   if (current == nullptr) return;
   HarnessAccess::ended(*current, status);
 }
@@ -392,7 +210,7 @@ void SketchHarness::completeEnding() {
   if (!ended_ || endingCompleted_) return;
   endingCompleted_ = true;
   if (!easel::runExitSequence()) endStatus_ = 1;
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glut::detachApp();
   if (current == this) current = nullptr;
   easel::platform::testing::useRealClock();
 }
@@ -434,7 +252,7 @@ void SketchHarness::start(ofBaseApp* app) {
     exitHandlerRegistered = true;
   }
   processWindow().installCallbacks();
-  takeOverGlutCallbacks();
+  easel::glut::takeOverCallbacks();
   ofSeedRandomWith(options_.randomSeed);
   easel::platform::testing::useFakeClock(0);
   ofRestartClock();
@@ -452,22 +270,18 @@ int SketchHarness::step(int frames) {
   bool lastDrawn = false;
   for (int i = 0; i < frames && running(); ++i) {
     easel::platform::testing::advanceFakeMillis(static_cast<std::uint64_t>(options_.frameMillis));
-    if (framesThisRun_ > 0) {
-      easel::glut::idleTick();
-      if (!running()) break;
-    }
-    // What the loop does between passes: X events, and GLUT's own work
+    const bool last = i + 1 == frames;
+    std::unique_ptr<CaptureArmed> armed;
+    // The X events between the tick and the pass carry GLUT's own work
     // (moves, resizes, full screen, the cursor) that the sketch asked for.
-    glutMainLoopEvent();
-    if (!running()) break;
-    {
-      const bool last = i + 1 == frames;
-      std::unique_ptr<CaptureArmed> armed(last ? new CaptureArmed() : nullptr);
-      easel::glut::displayPass();
-      // A pass the sketch ended in (an exception from draw) drew no frame.
-      if (!running()) break;
-      lastDrawn = last;
-    }
+    // A frame the sketch ended in (an exception from draw) was not drawn.
+    const bool completed = easel::glut::stepFrame(
+        framesThisRun_ == 0, [this] { return running(); },
+        [&armed, last] {
+          if (last) armed.reset(new CaptureArmed());
+        });
+    if (!completed) break;
+    lastDrawn = last;
     ++framesThisRun_;
     ++drawn;
   }
@@ -476,14 +290,14 @@ int SketchHarness::step(int frames) {
 }
 
 void SketchHarness::takePicture() {
-  if (!easel::glutWindowState().drawingToFront && capture.taken) {
+  if (!easel::glut::drawsToFront() && capture.taken) {
     picture_ = Picture(capture.width, capture.height, capture.rgba);
     return;
   }
   int width = ofWindowWidth();
   int height = ofWindowHeight();
   std::vector<std::uint8_t> rgba;
-  const std::string why = xpicture::read(easel::platform::currentWindow(), width, height, rgba);
+  const std::string why = xpicture::read(easel::platform::currentWindow(), 0, 0, width, height, rgba);
   if (!why.empty()) fail(why);
   picture_ = Picture(width, height, std::move(rgba));
 }
@@ -493,33 +307,25 @@ long long SketchHarness::framesDrawn() const { return framesThisRun_; }
 void SketchHarness::movePointer(int x, int y) {
   EndingSettler settle(*this);
   requireRunning("movePointer");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::hoverCallback(x, y);
+  easel::glut::dispatchMotion(x, y, false);
 }
 
 void SketchHarness::dragPointer(int x, int y) {
   EndingSettler settle(*this);
   requireRunning("dragPointer");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::dragCallback(x, y);
+  easel::glut::dispatchMotion(x, y, true);
 }
 
 void SketchHarness::pressButton(int x, int y, int button) {
   EndingSettler settle(*this);
   requireRunning("pressButton");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::buttonCallback(button, GLUT_DOWN, x, y);
+  easel::glut::dispatchButton(button, easel::glut::kButtonDown, x, y);
 }
 
 void SketchHarness::releaseButton(int x, int y, int button) {
   EndingSettler settle(*this);
   requireRunning("releaseButton");
-  pointerX_ = x;
-  pointerY_ = y;
-  easel::glut::buttonCallback(button, GLUT_UP, x, y);
+  easel::glut::dispatchButton(button, easel::glut::kButtonUp, x, y);
 }
 
 void SketchHarness::click(int x, int y, int button) {
@@ -528,26 +334,10 @@ void SketchHarness::click(int x, int y, int button) {
 }
 
 namespace {
-// Character keys go to GLUT's keyboard callbacks, special keys (with the
-// special bit) to its special-key callbacks, without the bit.
-void sendKey(int key, bool down, int x, int y) {
-  if (key >= 0 && key <= 255) {
-    if (down) {
-      easel::glut::charDownCallback(static_cast<unsigned char>(key), x, y);
-    } else {
-      easel::glut::charUpCallback(static_cast<unsigned char>(key), x, y);
-    }
-    return;
-  }
-  if (key > OF_KEY_SPECIAL_BIT && key < 2 * OF_KEY_SPECIAL_BIT) {
-    const int code = key - OF_KEY_SPECIAL_BIT;
-    if (down) {
-      easel::glut::specialDownCallback(code, x, y);
-    } else {
-      easel::glut::specialUpCallback(code, x, y);
-    }
-    return;
-  }
+// The harness's keys are the handlers' codes; anything else is a mistake in
+// the test, not input a real run could see.
+void requireKey(int key) {
+  if ((key >= 0 && key <= 255) || (key > OF_KEY_SPECIAL_BIT && key < 2 * OF_KEY_SPECIAL_BIT)) return;
   throw std::invalid_argument("easel::testing: key " + std::to_string(key) +
                               " is neither a character (0-255) nor a special key (OF_KEY_*, 257-511)");
 }
@@ -556,13 +346,15 @@ void sendKey(int key, bool down, int x, int y) {
 void SketchHarness::keyDown(int key) {
   EndingSettler settle(*this);
   requireRunning("keyDown");
-  sendKey(key, true, pointerX_, pointerY_);
+  requireKey(key);
+  easel::glut::dispatchKey(key, true);
 }
 
 void SketchHarness::keyUp(int key) {
   EndingSettler settle(*this);
   requireRunning("keyUp");
-  sendKey(key, false, pointerX_, pointerY_);
+  requireKey(key);
+  easel::glut::dispatchKey(key, false);
 }
 
 void SketchHarness::pressKey(int key) {
@@ -574,7 +366,11 @@ void SketchHarness::resize(int width, int height) {
   EndingSettler settle(*this);
   requireRunning("resize");
   requireSize(width, height, "resize to");
-  resizeWindow(width, height, false, [this] { return !running(); });
+  // A real resize, as a window manager would make it; the wait stops once
+  // the sketch has ended meanwhile.
+  requireReached(easel::glut::resizeAndWait(width, height, kWaitSeconds,
+                                            [] { return current == nullptr || !current->running(); }),
+                 width, height);
 }
 
 int SketchHarness::finish() {
@@ -588,7 +384,7 @@ int SketchHarness::finish() {
     return finishStatus_ = endStatus_;
   }
   finishStatus_ = easel::runExitSequence() ? 0 : 1;
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glut::detachApp();
   easel::platform::testing::useRealClock();
   current = nullptr;
   return finishStatus_;

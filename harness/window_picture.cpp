@@ -1,4 +1,4 @@
-// X11 code of the harness, kept apart from everything that includes the
+// X11 code of the readback, kept apart from everything that includes the
 // kit's public headers or a test framework.
 #include "harness/window_picture.h"
 
@@ -83,6 +83,9 @@ std::string keepContents(unsigned long window) {
 bool waitUntilViewable(unsigned long window, double seconds, void (*pump)()) {
   Display* display = reader();
   if (display == nullptr) return false;
+  // freeglut asked for the map when it created the window; the request must
+  // have left GLUT's connection.
+  if (Display* own = glXGetCurrentDisplay()) XFlush(own);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (true) {
     if (pump != nullptr) pump();
@@ -96,25 +99,27 @@ bool waitUntilViewable(unsigned long window, double seconds, void (*pump)()) {
   }
 }
 
-std::string read(unsigned long window, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+std::string read(unsigned long window, int left, int top, int& width, int& height, std::vector<std::uint8_t>& rgba,
+                 bool finishGl) {
   Display* display = reader();
   if (display == nullptr) return "the harness could not open its own connection to the X display";
   // Front-buffer drawing reaches the window when GL flushes it through GLUT's
   // connection; the server must have handled all of that before the read.
-  glFinish();
+  if (finishGl) glFinish();
   if (Display* own = glXGetCurrentDisplay()) XSync(own, False);
 
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, static_cast<Window>(window), &attributes) == 0) {
     return "the X server knows no such window";
   }
-  if (attributes.width < width) width = attributes.width;
-  if (attributes.height < height) height = attributes.height;
+  if (left < 0 || top < 0) return "the rectangle to read begins outside the window";
+  if (attributes.width - left < width) width = attributes.width - left;
+  if (attributes.height - top < height) height = attributes.height - top;
   if (width < 1 || height < 1) return "the window has no pixels to read";
 
   XImage* image = nullptr;
   const bool answered = quietly(display, [&] {
-    image = XGetImage(display, static_cast<Window>(window), 0, 0, static_cast<unsigned>(width),
+    image = XGetImage(display, static_cast<Window>(window), left, top, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), AllPlanes, ZPixmap);
   });
   if (!answered || image == nullptr) {

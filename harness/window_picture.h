@@ -1,7 +1,8 @@
 #pragma once
-// What the X server shows of the harness's window, read through a connection
-// of the harness's own. Not installed; free of X11 types, whose macros clash
-// with test frameworks.
+// What the X server shows of the window, read through a connection of the
+// reader's own: the harness's pictures, and the gl tests' checks of what a
+// display pass presented. Not installed; free of X11 types, whose macros
+// clash with test frameworks.
 
 #include <cstdint>
 #include <string>
@@ -17,15 +18,19 @@ namespace easel::testing::xpicture {
 std::string keepContents(unsigned long window);
 
 // Waits, with a deadline of `seconds`, until the window is viewable: drawing
-// to the front buffer of an unmapped window shows nothing. `pump` runs
-// between polls so that GLUT can process its events.
+// to the front buffer of an unmapped window shows nothing. `pump`, when
+// given, runs between polls so that GLUT can process its events.
 bool waitUntilViewable(unsigned long window, double seconds, void (*pump)());
 
-// Reads the top-left `width` by `height` pixels of the window as the server
-// shows them (each side cut to the window's own where that is smaller, and
-// `width` and `height` set to what was read), after finishing the current GL
-// context's work and syncing its connection, into `rgba` (row by row from the
-// top, alpha 255). Empty on success, otherwise why not.
-std::string read(unsigned long window, int& width, int& height, std::vector<std::uint8_t>& rgba);
+// Reads the `width` by `height` pixels at (`left`, `top`) of the window as
+// the server shows them (each side cut to what lies inside the window, and
+// `width` and `height` set to what was read) into `rgba`, row by row from the
+// top, alpha 255. The server first catches up with the current GL context's
+// connection; with `finishGl` the context's pending GL work is finished
+// before that, without it only what the program flushed or swapped shows,
+// which is how a test sees that a pass flushed. Empty on success, otherwise
+// why not.
+std::string read(unsigned long window, int left, int top, int& width, int& height, std::vector<std::uint8_t>& rgba,
+                 bool finishGl = true);
 
 }  // namespace easel::testing::xpicture

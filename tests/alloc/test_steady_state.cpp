@@ -39,7 +39,7 @@ void frame() {
 
 // As runLoop attaches an application: setup, then one update, before the loop.
 void attach(testApp& app) {
-  easel::glutWindowState().attachedApp = &app;
+  easel::glutWindowState().window.attachedApp = &app;
   app.setup();
   app.update();
 }
@@ -105,7 +105,7 @@ TEST_P(SketchFrames, AllocateNothingPerFrame) {
   }
   const AllocationCounts counted = since(before);
   const int framesCounted = ofGetFramesDrawn() - framesBefore;
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glutWindowState().window.attachedApp = nullptr;
 
   EXPECT_EQ(counted.news, 0u) << "operator new calls over " << kCountedFrames << " frames";
   if (easel_test::countsMalloc()) {
@@ -149,7 +149,7 @@ TEST(SketchInput, NotificationsAllocateNothing) {
   const AllocationCounts before = allocationCounts();
   for (int i = 0; i < kRounds; ++i) oneOfEach(i);
   const AllocationCounts counted = since(before);
-  easel::glutWindowState().attachedApp = nullptr;
+  easel::glutWindowState().window.attachedApp = nullptr;
 
   EXPECT_EQ(counted.news, 0u) << "operator new calls over " << kRounds * 9 << " notifications";
   if (easel_test::countsMalloc()) {

@@ -294,12 +294,12 @@ TEST_P(BadTargetRate, GivesADefinedPeriodAndTheIdleTickSleepsWithoutOverflow) {
   fake::useFakeClock(1000);
   ofRestartClock();
   easel::glut::displayPass();  // pacing starts once a frame is drawn
-  window().tickMillis = ofMillisSinceStart();
+  window().run.tickMillis = ofMillisSinceStart();
 
   row.set();
 
-  EXPECT_TRUE(window().pacingOn);
-  EXPECT_EQ(window().periodMillis, row.period);
+  EXPECT_TRUE(window().run.pacingOn);
+  EXPECT_EQ(window().run.periodMillis, row.period);
   EXPECT_TRUE(same(ofGetFpsEstimate(), row.estimate)) << ofGetFpsEstimate();
 
   // Three ticks, the clock wrapping past 2^32 on the way for the longest period.
@@ -559,8 +559,8 @@ TEST_P(BadWindowSize, IsClampedToADrawableSizeAndCarriedOut) {
 
   ofResizeWindowTo(row.width, row.height);
 
-  EXPECT_EQ(window().windowedWidth, wantWidth) << "the size leaving full screen restores";
-  EXPECT_EQ(window().windowedHeight, wantHeight);
+  EXPECT_EQ(window().fullScreen.windowedWidth, wantWidth) << "the size leaving full screen restores";
+  EXPECT_EQ(window().fullScreen.windowedHeight, wantHeight);
   EXPECT_TRUE(pumpUntil([&] { return ofWindowWidth() == wantWidth && ofWindowHeight() == wantHeight; }))
       << "the window is " << ofWindowWidth() << "x" << ofWindowHeight();
   EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), wantWidth);
@@ -584,8 +584,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BadArguments, IntMaxSizeOnBothAxesIsClampedBeforeItReachesGlut) {
   installCallbacksKeepingStatus();
   ofResizeWindowTo(INT_MAX, INT_MAX);
-  EXPECT_EQ(window().windowedWidth, longestSide(0));
-  EXPECT_EQ(window().windowedHeight, longestSide(1));
+  EXPECT_EQ(window().fullScreen.windowedWidth, longestSide(0));
+  EXPECT_EQ(window().fullScreen.windowedHeight, longestSide(1));
   // Replaced before GLUT carries it out: only the recorded size is in question.
   ofResizeWindowTo(320, 240);
   ASSERT_TRUE(pumpUntil([] { return ofWindowWidth() == 320 && ofWindowHeight() == 240; }));

@@ -17,7 +17,6 @@
 #include "frame/platform.h"
 #include "support/gl_window.h"
 #include "support/recording_app.h"
-#include "support/x11_readback.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ class DisplayPass : public ::testing::Test {
     ofSetAutoClear(true);
     fake::useRealClock();
     ofRestartClock();
-    state().attachedApp = nullptr;
+    state().window.attachedApp = nullptr;
   }
 };
 
@@ -52,13 +51,13 @@ TEST_F(PassTiming, FirstPassMeasuresFromTheClockRestart) {
   fake::advanceFakeMillis(250);
   easel::glut::displayPass();
   EXPECT_EQ(ofGetLastInterval(), 0.25);
-  EXPECT_EQ(state().prevPassMillis, 70250u);
+  EXPECT_EQ(state().run.prevPassMillis, 70250u);
   EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 54.4f);  // 0.9 x 60 + 0.1 x 4
   EXPECT_EQ(ofGetFramesDrawn(), 1);
 }
 
 TEST_F(PassTiming, FromSixtyATwentyMillisecondPassGivesExactlyFiftyNine) {
-  state().fpsEstimate = 60.0f;
+  state().run.fpsEstimate = 60.0f;
   fake::advanceFakeMillis(20);
   easel::glut::displayPass();
   EXPECT_EQ(ofGetFpsEstimate(), 59.0f);
@@ -71,7 +70,7 @@ TEST_F(PassTiming, LaterPassesMeasureFromThePreviousPass) {
   fake::advanceFakeMillis(10);
   easel::glut::displayPass();
   EXPECT_EQ(ofGetLastInterval(), 0.01);
-  EXPECT_EQ(state().prevPassMillis, 70510u);
+  EXPECT_EQ(state().run.prevPassMillis, 70510u);
   EXPECT_EQ(ofGetFramesDrawn(), 2);
 }
 
@@ -97,16 +96,16 @@ class ShortIntervals : public PassTiming, public ::testing::WithParamInterface<I
 TEST_P(ShortIntervals, LeaveTheEstimateButAlwaysRecordTheInterval) {
   const IntervalRow row = GetParam();
   fake::advanceFakeMillis(1000);
-  state().fpsEstimate = 60.0f;
+  state().run.fpsEstimate = 60.0f;
   const std::uint32_t now = 71000;
-  state().prevPassMillis = now - row.beforeMillis;
-  state().passTimed = true;
+  state().run.prevPassMillis = now - row.beforeMillis;
+  state().run.passTimed = true;
 
   easel::glut::displayPass();
 
   const double interval = static_cast<double>(row.beforeMillis) / 1000.0;
   EXPECT_EQ(ofGetLastInterval(), interval);
-  EXPECT_EQ(state().prevPassMillis, now);
+  EXPECT_EQ(state().run.prevPassMillis, now);
   if (row.updates) {
     EXPECT_FLOAT_EQ(ofGetFpsEstimate(), 0.9f * 60.0f + 0.1f * static_cast<float>(1.0 / interval));
   } else {
@@ -134,16 +133,16 @@ void PrintTo(const ViewportRow& row, std::ostream* out) { *out << row.name; }
 class Viewport : public DisplayPass, public ::testing::WithParamInterface<ViewportRow> {
  protected:
   void TearDown() override {
-    state().clientWidth = easel_test::kWindowSize;
-    state().clientHeight = easel_test::kWindowSize;
+    state().window.clientWidth = easel_test::kWindowSize;
+    state().window.clientHeight = easel_test::kWindowSize;
     DisplayPass::TearDown();
   }
 };
 
 TEST_P(Viewport, HeightIsRaisedToOneWidthIsNot) {
   const ViewportRow row = GetParam();
-  state().clientWidth = row.width;
-  state().clientHeight = row.height;
+  state().window.clientWidth = row.width;
+  state().window.clientHeight = row.height;
   glViewport(7, 7, 7, 7);
 
   easel::glut::displayPass();
@@ -191,7 +190,7 @@ TEST_F(DisplayPass, FullScreenAndBackRestoresWindowedSizeAndPosition) {
   window.resizeTo(320, 240);
   window.placeAt(100, 80);
   ASSERT_TRUE(pumpUntil([] {
-    return state().clientWidth == 320 && state().clientHeight == 240 && glutGet(GLUT_WINDOW_X) == 100 &&
+    return state().window.clientWidth == 320 && state().window.clientHeight == 240 && glutGet(GLUT_WINDOW_X) == 100 &&
            glutGet(GLUT_WINDOW_Y) == 80;
   }));
 
@@ -199,29 +198,29 @@ TEST_F(DisplayPass, FullScreenAndBackRestoresWindowedSizeAndPosition) {
   const int screenWidth = glutGet(GLUT_SCREEN_WIDTH);
   const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
   ASSERT_TRUE(pumpUntil([&] {
-    return glutGet(GLUT_FULL_SCREEN) == 1 && state().clientWidth == screenWidth &&
-           state().clientHeight == screenHeight;
+    return glutGet(GLUT_FULL_SCREEN) == 1 && state().window.clientWidth == screenWidth &&
+           state().window.clientHeight == screenHeight;
   }));
   EXPECT_EQ(ofWindowWidth(), screenWidth);
   EXPECT_EQ(ofWindowHeight(), screenHeight);
-  EXPECT_EQ(state().savedX, 100);
-  EXPECT_EQ(state().savedY, 80);
-  EXPECT_FALSE(state().modeChangePending);
+  EXPECT_EQ(state().fullScreen.savedX, 100);
+  EXPECT_EQ(state().fullScreen.savedY, 80);
+  EXPECT_FALSE(state().run.modeChangePending);
 
   window.chooseFullScreen(false);
   ASSERT_TRUE(pumpUntil([] {
-    return glutGet(GLUT_FULL_SCREEN) == 0 && state().clientWidth == 320 && state().clientHeight == 240 &&
+    return glutGet(GLUT_FULL_SCREEN) == 0 && state().window.clientWidth == 320 && state().window.clientHeight == 240 &&
            glutGet(GLUT_WINDOW_X) == 100 && glutGet(GLUT_WINDOW_Y) == 80;
-  })) << "size " << state().clientWidth << "x" << state().clientHeight << " at " << glutGet(GLUT_WINDOW_X) << ","
-      << glutGet(GLUT_WINDOW_Y);
-  EXPECT_FALSE(state().modeChangePending);
+  })) << "size " << state().window.clientWidth << "x" << state().window.clientHeight << " at "
+      << glutGet(GLUT_WINDOW_X) << "," << glutGet(GLUT_WINDOW_Y);
+  EXPECT_FALSE(state().run.modeChangePending);
 
   // What is drawn afterwards lands where the pixel projection of the windowed
   // size puts it, not where the full-screen size would.
   SquareNearTheCorner app;
-  state().attachedApp = &app;
+  state().window.attachedApp = &app;
   easel::glut::displayPass();
-  state().attachedApp = nullptr;
+  state().window.attachedApp = nullptr;
   EXPECT_EQ(app.seenInside, (std::array<int, 4>{255, 0, 0, 255}));
   EXPECT_EQ(app.seenOutside, (std::array<int, 4>{0, 0, 255, 255}));
 }
@@ -232,29 +231,29 @@ TEST_F(DisplayPass, FirstWindowedPassRestoresCreatedSizeWithoutMoving) {
   installCallbacksKeepingStatus();
   glutDisplayFunc(drawNothing);  // only the direct call below counts as a pass
   glutReshapeWindow(320, 240);
-  ASSERT_TRUE(pumpUntil([] { return state().clientWidth == 320 && state().clientHeight == 240; }));
+  ASSERT_TRUE(pumpUntil([] { return state().window.clientWidth == 320 && state().window.clientHeight == 240; }));
   const int x = glutGet(GLUT_WINDOW_X);
   const int y = glutGet(GLUT_WINDOW_Y);
-  state().savedX = 300;  // a move would be visible
-  state().savedY = 200;
-  ASSERT_EQ(state().framesDrawn, 0);
-  ASSERT_TRUE(state().modeChangePending);
+  state().fullScreen.savedX = 300;  // a move would be visible
+  state().fullScreen.savedY = 200;
+  ASSERT_EQ(state().run.framesDrawn, 0);
+  ASSERT_TRUE(state().run.modeChangePending);
 
   easel::glut::displayPass();
-  EXPECT_FALSE(state().modeChangePending);
+  EXPECT_FALSE(state().run.modeChangePending);
 
-  ASSERT_TRUE(pumpUntil([] { return state().clientWidth == 500 && state().clientHeight == 500; }));
+  ASSERT_TRUE(pumpUntil([] { return state().window.clientWidth == 500 && state().window.clientHeight == 500; }));
   // GLUT carries out a move and a reshape requested together in one go.
   EXPECT_EQ(glutGet(GLUT_WINDOW_X), x);
   EXPECT_EQ(glutGet(GLUT_WINDOW_Y), y);
 }
 
 TEST_F(DisplayPass, GameModeLeavesTheChangePending) {
-  state().screenMode = OF_SCREEN_GAME;
-  state().modeChangePending = true;
+  state().run.screenMode = OF_SCREEN_GAME;
+  state().run.modeChangePending = true;
   easel::glut::displayPass();
-  EXPECT_TRUE(state().modeChangePending);
-  EXPECT_EQ(state().savedX, -1);
+  EXPECT_TRUE(state().run.modeChangePending);
+  EXPECT_EQ(state().fullScreen.savedX, -1);
   EXPECT_EQ(ofGetFramesDrawn(), 1);
 }
 
@@ -291,7 +290,7 @@ class Presenting : public DisplayPass {
     glDrawBuffer(GL_BACK);
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    state().attachedApp = &painter;
+    state().window.attachedApp = &painter;
   }
 
   // Runs one pass, then checks which squares the server shows.
@@ -301,7 +300,7 @@ class Presenting : public DisplayPass {
     easel::glut::displayPass();
     const easel_test::ShownImage image =
         easel_test::readShownWindow(1, kSquareTop - 5, squareLeft(kSquares), 20, finishGl);
-    ASSERT_FALSE(image.rgb.empty());
+    ASSERT_FALSE(image.empty());
     for (int j = 0; j < kSquares; ++j) {
       bool expected = false;
       for (int s : shown) expected = expected || s == j;
@@ -323,7 +322,7 @@ class Presenting : public DisplayPass {
 
 TEST_F(Presenting, WithoutAutoClearTheFirstThreeFramesClearBeforeDrawing) {
   ofSetAutoClear(false);
-  state().passesSinceReshape = 3;  // keep the clear after drawing out of this picture
+  state().run.passesSinceReshape = 3;  // keep the clear after drawing out of this picture
   passShowing({0}, false);
   EXPECT_EQ(drawBuffer(), GL_FRONT);
   passShowing({1}, false);
@@ -336,7 +335,7 @@ TEST_F(Presenting, WithoutAutoClearTheFirstThreeFramesClearBeforeDrawing) {
 
 TEST_F(Presenting, WithoutAutoClearThreePassesAfterInstallOrReshapeClearAfterDrawing) {
   ofSetAutoClear(false);
-  state().passesSinceReshape = 9;
+  state().run.passesSinceReshape = 9;
   installCallbacksKeepingStatus();
   passShowing({}, true);
   passShowing({}, true);
@@ -376,9 +375,9 @@ TEST_F(DisplayPass, DrawEventFollowsTheApplicationsDraw) {
   easel_test::Journal journal;
   easel_test::RecordingApp app(journal);
   easel_test::EventRecorder recorder(journal);
-  state().attachedApp = &app;
+  state().window.attachedApp = &app;
   easel::glut::displayPass();
-  state().attachedApp = nullptr;
+  state().window.attachedApp = nullptr;
   easel::glut::displayPass();
   EXPECT_EQ(journal.lines, (std::vector<std::string>{"draw", "drawEvent", "drawEvent"}));
   EXPECT_EQ(ofGetFramesDrawn(), 2);
@@ -393,7 +392,7 @@ class MatrixReader : public ofBaseApp {
 
 TEST_F(DisplayPass, PixelProjectionOnlyWhileAutoProjectionIsOn) {
   MatrixReader app;
-  state().attachedApp = &app;
+  state().window.attachedApp = &app;
   const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   glMatrixMode(GL_MODELVIEW);

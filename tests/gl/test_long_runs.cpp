@@ -34,11 +34,11 @@ class LongRun : public ::testing::Test {
     fake::useFakeClock(kStart);
     ofRestartClock();
     easel_test::glWindow().setTargetRate(60.0f);  // 16 ms
-    state().framesDrawn = 1;
+    state().run.framesDrawn = 1;
   }
   void TearDown() override {
     easel_test::glWindow().setTargetRate(0.0f);
-    state().attachedApp = nullptr;
+    state().window.attachedApp = nullptr;
     fake::useRealClock();
     ofRestartClock();
   }
@@ -63,7 +63,7 @@ TEST_P(PacingAcrossClockEvents, NeverSleepsLongerThanOnePeriod) {
   fake::setFakeMillis(kStart + row.tickAt);
   // A late previous tick, so that the tick this row starts from sleeps
   // nothing and is taken exactly at tickAt.
-  state().tickMillis = static_cast<int>(static_cast<std::uint32_t>(ofMillisSinceStart()) - 1000u);
+  state().run.tickMillis = static_cast<int>(static_cast<std::uint32_t>(ofMillisSinceStart()) - 1000u);
   easel::glut::idleTick();
   const int sleepsBefore = fake::sleepCount();
 
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Ages, TimingAtAge,
 TEST(TimingOnTheRealClock, EveryIntervalIsWholeMilliseconds) {
   fake::useRealClock();
   ofRestartClock();
-  state().passTimed = false;  // the first pass measures from the restart
+  state().run.passTimed = false;  // the first pass measures from the restart
   for (int pass = 0; pass < 5; ++pass) {
     std::this_thread::sleep_for(std::chrono::microseconds(1300));
     easel::glut::displayPass();
@@ -177,9 +177,9 @@ TEST(TimingOnTheRealClock, EveryIntervalIsWholeMilliseconds) {
 TEST_F(LongRun, FrameCountSaturatesAndMouseInputKeepsArriving) {
   easel_test::Journal journal;
   easel_test::RecordingApp app(journal);
-  state().attachedApp = &app;
+  state().window.attachedApp = &app;
   easel_test::glWindow().setTargetRate(0.0f);
-  state().framesDrawn = static_cast<std::uint64_t>(INT_MAX) - 1;
+  state().run.framesDrawn = static_cast<std::uint64_t>(INT_MAX) - 1;
 
   easel::glut::displayPass();
   EXPECT_EQ(ofGetFramesDrawn(), INT_MAX);
@@ -188,7 +188,7 @@ TEST_F(LongRun, FrameCountSaturatesAndMouseInputKeepsArriving) {
 
   easel::glut::displayPass();
   easel::glut::displayPass();
-  EXPECT_EQ(state().framesDrawn, static_cast<std::uint64_t>(INT_MAX) + 2);
+  EXPECT_EQ(state().run.framesDrawn, static_cast<std::uint64_t>(INT_MAX) + 2);
   EXPECT_EQ(ofGetFramesDrawn(), INT_MAX);  // saturated: never negative, never falling back
   easel::glut::hoverCallback(56, 78);
   easel::glut::buttonCallback(0, 0, 57, 79);

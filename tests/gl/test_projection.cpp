@@ -26,15 +26,15 @@ Matrix glMatrix(GLenum which) {
 class Projection : public ::testing::Test {
  protected:
   void applyFor(int width, int height) {
-    easel::glutWindowState().clientWidth = width;
-    easel::glutWindowState().clientHeight = height;
+    easel::glutWindowState().window.clientWidth = width;
+    easel::glutWindowState().window.clientHeight = height;
     ofApplyPixelProjection();
     projection = glMatrix(GL_PROJECTION_MATRIX);
     modelview = glMatrix(GL_MODELVIEW_MATRIX);
   }
   void TearDown() override {
-    easel::glutWindowState().clientWidth = easel_test::kWindowSize;
-    easel::glutWindowState().clientHeight = easel_test::kWindowSize;
+    easel::glutWindowState().window.clientWidth = easel_test::kWindowSize;
+    easel::glutWindowState().window.clientHeight = easel_test::kWindowSize;
   }
 
   // Window coordinates (GL's, y upward) of an object point.

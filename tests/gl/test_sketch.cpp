@@ -301,8 +301,8 @@ TEST(SketchApp, SwapSyncRequestIsSilentWithoutSwapControl) {
   EXPECT_EQ(after.activeStyle.alphaMix, before.activeStyle.alphaMix);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(after.backgroundRgba[i], before.backgroundRgba[i]);
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
-  EXPECT_EQ(easel::glutWindowState().framesDrawn, windowBefore.framesDrawn);
-  EXPECT_EQ(easel::glutWindowState().fpsEstimate, windowBefore.fpsEstimate);
+  EXPECT_EQ(easel::glutWindowState().run.framesDrawn, windowBefore.run.framesDrawn);
+  EXPECT_EQ(easel::glutWindowState().run.fpsEstimate, windowBefore.run.fpsEstimate);
 
   // A swap and a round trip to the server still work: a rejected request
   // would have ended the process through Xlib's error handler by now.

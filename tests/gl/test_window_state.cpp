@@ -34,14 +34,14 @@ class TargetRate : public ::testing::TestWithParam<RateRow> {};
 TEST_P(TargetRate, SetsPacingPeriodAndEstimate) {
   const RateRow row = GetParam();
   // Leftovers a rate must overwrite.
-  state().pacingOn = false;
-  state().periodMillis = 777;
-  state().fpsEstimate = 12.5f;
+  state().run.pacingOn = false;
+  state().run.periodMillis = 777;
+  state().run.fpsEstimate = 12.5f;
 
   easel_test::glWindow().setTargetRate(row.rate);
 
-  EXPECT_TRUE(state().pacingOn);
-  EXPECT_EQ(state().periodMillis, row.period);
+  EXPECT_TRUE(state().run.pacingOn);
+  EXPECT_EQ(state().run.periodMillis, row.period);
   if (std::isnan(row.rate)) {
     EXPECT_TRUE(std::isnan(easel_test::glWindow().getFpsEstimate()));
   } else {
@@ -62,22 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TargetRateZero, TurnsPacingOffAndKeepsPeriodAndEstimate) {
   easel_test::glWindow().setTargetRate(60.0f);
-  state().fpsEstimate = 47.25f;  // as if passes had moved the estimate since
+  state().run.fpsEstimate = 47.25f;  // as if passes had moved the estimate since
 
   easel_test::glWindow().setTargetRate(0.0f);
 
-  EXPECT_FALSE(state().pacingOn);
-  EXPECT_EQ(state().periodMillis, 16);
-  EXPECT_EQ(state().fpsEstimate, 47.25f);
+  EXPECT_FALSE(state().run.pacingOn);
+  EXPECT_EQ(state().run.periodMillis, 16);
+  EXPECT_EQ(state().run.fpsEstimate, 47.25f);
 }
 
 TEST(TargetRateForwarding, IntegerRateReachesTheWindow) {
   ofSetTargetRate(30);
-  EXPECT_TRUE(state().pacingOn);
-  EXPECT_EQ(state().periodMillis, 33);
+  EXPECT_TRUE(state().run.pacingOn);
+  EXPECT_EQ(state().run.periodMillis, 33);
   EXPECT_EQ(ofGetFpsEstimate(), 30.0f);
   ofSetTargetRate(0);
-  EXPECT_FALSE(state().pacingOn);
+  EXPECT_FALSE(state().run.pacingOn);
 }
 
 // ---- Screen-mode requests ------------------------------------------------------
@@ -97,8 +97,8 @@ class ScreenModeRequest : public ::testing::TestWithParam<ModeRow> {};
 
 TEST_P(ScreenModeRequest, MovesTheMachine) {
   const ModeRow row = GetParam();
-  state().screenMode = row.start;
-  state().modeChangePending = false;
+  state().run.screenMode = row.start;
+  state().run.modeChangePending = false;
   ofAppGlutWindow& window = easel_test::glWindow();
 
   switch (row.request) {
@@ -108,7 +108,7 @@ TEST_P(ScreenModeRequest, MovesTheMachine) {
   }
 
   EXPECT_EQ(window.getScreenMode(), row.mode);
-  EXPECT_EQ(state().modeChangePending, row.pending);
+  EXPECT_EQ(state().run.modeChangePending, row.pending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,12 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 TEST(ScreenModeRequestGame, LeavesAPendingChangePending) {
-  state().screenMode = OF_SCREEN_GAME;
-  state().modeChangePending = true;
+  state().run.screenMode = OF_SCREEN_GAME;
+  state().run.modeChangePending = true;
   ofFlipFullScreen();
   ofChooseFullScreen(false);
   EXPECT_EQ(ofGetScreenMode(), OF_SCREEN_GAME);
-  EXPECT_TRUE(state().modeChangePending);
+  EXPECT_TRUE(state().run.modeChangePending);
 }
 
 // ---- Construction ----------------------------------------------------------------
@@ -142,57 +142,57 @@ TEST(WindowConstruction, ResetsSharedStateButNotTheRealWindowsSize) {
   easel_test::Journal journal;
   easel_test::RecordingApp app(journal);
   easel::GlutWindowState& s = state();
-  ASSERT_TRUE(s.windowOpen);
-  s.framesDrawn = 41;
-  s.passesSinceReshape = 9;
-  s.fpsEstimate = 33.0f;
-  s.lastInterval = 0.25;
-  s.prevPassMillis = 12500u;
-  s.passTimed = true;
-  s.pacingOn = true;
-  s.periodMillis = 33;
-  s.tickMillis = 9000;
-  s.screenMode = OF_SCREEN_FULL;
-  s.modeChangePending = false;
-  s.savedX = 120;
-  s.savedY = 80;
-  s.fullScreenEntered = true;
-  s.windowedWidth = 320;
-  s.windowedHeight = 240;
-  s.clientWidth = 640;
-  s.clientHeight = 480;
-  s.autoProjection = false;
-  s.lastButton = 2;
-  s.attachedApp = &app;
+  ASSERT_TRUE(s.window.windowOpen);
+  s.run.framesDrawn = 41;
+  s.run.passesSinceReshape = 9;
+  s.run.fpsEstimate = 33.0f;
+  s.run.lastInterval = 0.25;
+  s.run.prevPassMillis = 12500u;
+  s.run.passTimed = true;
+  s.run.pacingOn = true;
+  s.run.periodMillis = 33;
+  s.run.tickMillis = 9000;
+  s.run.screenMode = OF_SCREEN_FULL;
+  s.run.modeChangePending = false;
+  s.fullScreen.savedX = 120;
+  s.fullScreen.savedY = 80;
+  s.fullScreen.fullScreenEntered = true;
+  s.fullScreen.windowedWidth = 320;
+  s.fullScreen.windowedHeight = 240;
+  s.window.clientWidth = 640;
+  s.window.clientHeight = 480;
+  s.run.autoProjection = false;
+  s.run.lastButton = 2;
+  s.window.attachedApp = &app;
 
   const ofAppGlutWindow second;
 
-  EXPECT_EQ(s.framesDrawn, 0);
-  EXPECT_EQ(s.passesSinceReshape, 0);
-  EXPECT_EQ(s.fpsEstimate, 60.0f);
-  EXPECT_EQ(s.lastInterval, 0.0);
-  EXPECT_EQ(s.prevPassMillis, 0u);
-  EXPECT_FALSE(s.passTimed);
-  EXPECT_FALSE(s.pacingOn);
-  EXPECT_EQ(s.periodMillis, 0);
-  EXPECT_EQ(s.tickMillis, 0);
-  EXPECT_EQ(s.screenMode, OF_SCREEN_WINDOW);
-  EXPECT_TRUE(s.modeChangePending);
-  EXPECT_TRUE(s.autoProjection);
-  EXPECT_EQ(s.lastButton, 0);
+  EXPECT_EQ(s.run.framesDrawn, 0);
+  EXPECT_EQ(s.run.passesSinceReshape, 0);
+  EXPECT_EQ(s.run.fpsEstimate, 60.0f);
+  EXPECT_EQ(s.run.lastInterval, 0.0);
+  EXPECT_EQ(s.run.prevPassMillis, 0u);
+  EXPECT_FALSE(s.run.passTimed);
+  EXPECT_FALSE(s.run.pacingOn);
+  EXPECT_EQ(s.run.periodMillis, 0);
+  EXPECT_EQ(s.run.tickMillis, 0);
+  EXPECT_EQ(s.run.screenMode, OF_SCREEN_WINDOW);
+  EXPECT_TRUE(s.run.modeChangePending);
+  EXPECT_TRUE(s.run.autoProjection);
+  EXPECT_EQ(s.run.lastButton, 0);
   EXPECT_TRUE(second.getDisplayModeText().empty());
   // What describes the one real window survives: its size, the application,
   // and, since a window is open, the size and place leaving full screen
   // restores (the next pass does just that).
-  EXPECT_EQ(s.clientWidth, 640);
-  EXPECT_EQ(s.clientHeight, 480);
-  EXPECT_EQ(s.attachedApp, &app);
-  EXPECT_EQ(s.windowedWidth, 320);
-  EXPECT_EQ(s.windowedHeight, 240);
-  EXPECT_EQ(s.savedX, 120);
-  EXPECT_EQ(s.savedY, 80);
-  EXPECT_TRUE(s.fullScreenEntered);
-  s.attachedApp = nullptr;
+  EXPECT_EQ(s.window.clientWidth, 640);
+  EXPECT_EQ(s.window.clientHeight, 480);
+  EXPECT_EQ(s.window.attachedApp, &app);
+  EXPECT_EQ(s.fullScreen.windowedWidth, 320);
+  EXPECT_EQ(s.fullScreen.windowedHeight, 240);
+  EXPECT_EQ(s.fullScreen.savedX, 120);
+  EXPECT_EQ(s.fullScreen.savedY, 80);
+  EXPECT_TRUE(s.fullScreen.fullScreenEntered);
+  s.window.attachedApp = nullptr;
 }
 
 // ---- Idle tick pacing ----------------------------------------------------------
@@ -212,12 +212,12 @@ class IdlePacing : public ::testing::Test {
 
 TEST_F(IdlePacing, NoSleepBeforeTheFirstPassCompletes) {
   easel_test::glWindow().setTargetRate(60.0f);
-  state().tickMillis = 0;
+  state().run.tickMillis = 0;
   fake::advanceFakeMillis(5);  // a paced tick would wait 11 ms here
 
   easel::glut::idleTick();
   EXPECT_EQ(fake::sleepCount(), 0);
-  EXPECT_EQ(state().tickMillis, 5);
+  EXPECT_EQ(state().run.tickMillis, 5);
 
   easel::glut::displayPass();
   easel::glut::idleTick();
@@ -237,21 +237,21 @@ class IdlePacingTable : public IdlePacing, public ::testing::WithParamInterface<
 TEST_P(IdlePacingTable, SleepsTheRestOfThePeriodAndReadsTheClockAfter) {
   const TickRow row = GetParam();
   easel_test::glWindow().setTargetRate(60.0f);
-  state().framesDrawn = 1;
+  state().run.framesDrawn = 1;
   fake::setFakeMillis(100000 + 2000);
-  state().tickMillis = 2000;
+  state().run.tickMillis = 2000;
   fake::advanceFakeMillis(static_cast<unsigned>(row.elapsed));
 
   easel::glut::idleTick();
 
   if (row.sleep < 0) {
     EXPECT_EQ(fake::sleepCount(), 0);
-    EXPECT_EQ(state().tickMillis, 2000 + row.elapsed);
+    EXPECT_EQ(state().run.tickMillis, 2000 + row.elapsed);
   } else {
     EXPECT_EQ(fake::sleepCount(), 1);
     EXPECT_EQ(fake::lastSleepMillis(), row.sleep);
     // Read after the sleep: the next period starts when this update starts.
-    EXPECT_EQ(state().tickMillis, 2000 + row.elapsed + row.sleep);
+    EXPECT_EQ(state().run.tickMillis, 2000 + row.elapsed + row.sleep);
   }
 }
 
@@ -263,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(Ticks, IdlePacingTable,
 
 TEST_F(IdlePacing, LatenessIsNotCarriedOver) {
   easel_test::glWindow().setTargetRate(60.0f);
-  state().framesDrawn = 1;
-  state().tickMillis = 0;
+  state().run.framesDrawn = 1;
+  state().run.tickMillis = 0;
   fake::setFakeMillis(100000 + 40);  // 24 ms late
   easel::glut::idleTick();
   EXPECT_EQ(fake::sleepCount(), 0);
@@ -272,17 +272,17 @@ TEST_F(IdlePacing, LatenessIsNotCarriedOver) {
   fake::advanceFakeMillis(4);
   easel::glut::idleTick();
   EXPECT_EQ(fake::lastSleepMillis(), 12);
-  EXPECT_EQ(state().tickMillis, 56);
+  EXPECT_EQ(state().run.tickMillis, 56);
 }
 
 TEST_F(IdlePacing, NegativePeriodNeverSleeps) {
   easel_test::glWindow().setTargetRate(-60.0f);
-  state().framesDrawn = 1;
-  state().tickMillis = 0;
+  state().run.framesDrawn = 1;
+  state().run.tickMillis = 0;
   for (int elapsed : {0, 1, 16}) {
     SCOPED_TRACE(elapsed);
     fake::setFakeMillis(100000 + static_cast<unsigned>(elapsed));
-    state().tickMillis = 0;
+    state().run.tickMillis = 0;
     easel::glut::idleTick();
     EXPECT_EQ(fake::sleepCount(), 0);
   }
@@ -291,8 +291,8 @@ TEST_F(IdlePacing, NegativePeriodNeverSleeps) {
 TEST_F(IdlePacing, PacingOffNeverSleeps) {
   easel_test::glWindow().setTargetRate(60.0f);
   easel_test::glWindow().setTargetRate(0.0f);
-  state().framesDrawn = 1;
-  state().tickMillis = 0;
+  state().run.framesDrawn = 1;
+  state().run.tickMillis = 0;
   easel::glut::idleTick();
   EXPECT_EQ(fake::sleepCount(), 0);
 }
@@ -312,14 +312,14 @@ TEST_F(IdlePacing, UpdatesTheAppThenNotifiesAfterTheSleep) {
   easel_test::Journal journal;
   ClockReadingApp app(journal);
   easel_test::EventRecorder recorder(journal);
-  state().attachedApp = &app;
+  state().window.attachedApp = &app;
   easel_test::glWindow().setTargetRate(60.0f);
-  state().framesDrawn = 1;
-  state().tickMillis = 0;
+  state().run.framesDrawn = 1;
+  state().run.tickMillis = 0;
 
   easel::glut::idleTick();
   EXPECT_EQ(app.updateMillis, 16);
-  state().attachedApp = nullptr;
+  state().window.attachedApp = nullptr;
   easel::glut::idleTick();
 
   // Without an application the tick still notifies.

@@ -29,7 +29,7 @@ class RunningWindow : public ::testing::Test {
     easel_test::installCallbacksKeepingStatus();
     window().placeAt(kLeft, kTop);
     ASSERT_TRUE(pumpUntil([] {
-      return state().framesDrawn > 0 && !state().modeChangePending && at(kLeft, kTop) &&
+      return state().run.framesDrawn > 0 && !state().run.modeChangePending && at(kLeft, kTop) &&
              sized(easel_test::kWindowSize, easel_test::kWindowSize);
     }));
   }
@@ -37,7 +37,7 @@ class RunningWindow : public ::testing::Test {
   static ofAppGlutWindow& window() { return easel_test::glWindow(); }
   // Asked of the X server (a round trip), so every earlier request counts.
   static bool at(int x, int y) { return glutGet(GLUT_WINDOW_X) == x && glutGet(GLUT_WINDOW_Y) == y; }
-  static bool sized(int w, int h) { return state().clientWidth == w && state().clientHeight == h; }
+  static bool sized(int w, int h) { return state().window.clientWidth == w && state().window.clientHeight == h; }
 
   // A move the passes so far requested has reached the server once a resize
   // requested after them has come back.
@@ -48,7 +48,7 @@ class RunningWindow : public ::testing::Test {
 
   static std::string where() {
     return std::to_string(glutGet(GLUT_WINDOW_X)) + "," + std::to_string(glutGet(GLUT_WINDOW_Y)) + " " +
-           std::to_string(state().clientWidth) + "x" + std::to_string(state().clientHeight) +
+           std::to_string(state().window.clientWidth) + "x" + std::to_string(state().window.clientHeight) +
            " full=" + std::to_string(glutGet(GLUT_FULL_SCREEN));
   }
 
@@ -71,10 +71,10 @@ TEST_F(RunningWindow, FullScreenCancelledBeforeAPassLeavesTheWindowWhereItIs) {
     SCOPED_TRACE(row.name);
     row.requests(window());
     ASSERT_EQ(window().getScreenMode(), OF_SCREEN_WINDOW);
-    ASSERT_TRUE(state().modeChangePending);
+    ASSERT_TRUE(state().run.modeChangePending);
 
     easel::glut::displayPass();
-    EXPECT_FALSE(state().modeChangePending);
+    EXPECT_FALSE(state().run.modeChangePending);
     settle(side, side - 100);
     side -= 20;
     EXPECT_TRUE(at(kLeft, kTop)) << where();
@@ -91,7 +91,7 @@ TEST_F(RunningWindow, FullScreenAskedAgainWhileFullKeepsThePlaceToComeBackTo) {
   window().flipFullScreen();
   window().flipFullScreen();
   ASSERT_EQ(window().getScreenMode(), OF_SCREEN_FULL);
-  ASSERT_TRUE(pumpUntil([] { return !state().modeChangePending; }));
+  ASSERT_TRUE(pumpUntil([] { return !state().run.modeChangePending; }));
 
   window().chooseFullScreen(false);
   EXPECT_TRUE(pumpUntil([] {
@@ -103,12 +103,12 @@ TEST_F(RunningWindow, FullScreenAskedAgainWhileFullKeepsThePlaceToComeBackTo) {
 TEST_F(RunningWindow, ASecondWindowObjectResetsTheFrameButNotTheWindow) {
   {
     const ofAppGlutWindow second;
-    EXPECT_EQ(state().framesDrawn, 0);
-    EXPECT_TRUE(state().modeChangePending);
+    EXPECT_EQ(state().run.framesDrawn, 0);
+    EXPECT_TRUE(state().run.modeChangePending);
   }
   // The next passes carry out windowed mode with the window's own size: no
   // side of 0 reaches X (which would end the process), and no move.
-  ASSERT_TRUE(pumpUntil([] { return state().framesDrawn >= 3; }));
+  ASSERT_TRUE(pumpUntil([] { return state().run.framesDrawn >= 3; }));
   settle(easel_test::kWindowSize - 20, easel_test::kWindowSize - 40);
   EXPECT_TRUE(at(kLeft, kTop)) << where();
 }
@@ -130,17 +130,17 @@ TEST_F(RunningWindow, ASizeBeyondWhatGlDrawsIsNeitherToldNorDrawnUntilItIsBack) 
   easel_test::Journal journal;
   easel_test::RecordingApp app(journal);
   easel_test::EventRecorder recorder(journal);
-  state().attachedApp = &app;
-  const int largest = state().largestWidth;
+  state().window.attachedApp = &app;
+  const int largest = state().window.largestWidth;
   ASSERT_GE(largest, 1);
-  const int frames = state().framesDrawn;
+  const int frames = state().run.framesDrawn;
 
   // As GLUT reports a size another client imposed.
   easel::glut::reshapeCallback(largest + 1000, 300);
   EXPECT_EQ(ofWindowWidth(), easel_test::kWindowSize);
   easel::glut::displayPass();
   EXPECT_EQ(journal.lines, std::vector<std::string>{});
-  EXPECT_EQ(state().framesDrawn, frames);
+  EXPECT_EQ(state().run.framesDrawn, frames);
 
   // Asked back within the largest size: once GLUT reports that, the sketch
   // hears of it and drawing resumes.
@@ -150,7 +150,7 @@ TEST_F(RunningWindow, ASizeBeyondWhatGlDrawsIsNeitherToldNorDrawnUntilItIsBack) 
   EXPECT_EQ(journal.lines[1], "resizeEvent " + size);
   EXPECT_EQ(journal.lines[2], "draw");
   EXPECT_EQ(journal.lines[3], "drawEvent");
-  state().attachedApp = nullptr;
+  state().window.attachedApp = nullptr;
 }
 
 }  // namespace

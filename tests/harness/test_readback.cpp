@@ -1,6 +1,7 @@
 // Reading the picture back: the four corners with auto-clear on and off,
 // front-buffer drawing accumulating as shown, and what the colour check says
-// when it fails.
+// when it fails on a picture read back (the checks on their own are unit
+// tests, tests/unit/test_picture.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,48 +129,6 @@ TEST(ColourCheckMessage, SaysWhatWasExpectedHowManyPixelsAreOutsideWhereAndTheWo
             "rectangle at (290, 190) size 10x10 should be (50, 70, 230, 255) within 1: 100 of 100 pixels are "
             "outside, within x 290..299, y 190..199; the first, (290, 190), is (240, 220, 50, 255); the worst, "
             "(290, 190), is (240, 220, 50, 255), 190 off");
-}
-
-struct ToleranceCase {
-  int tolerance;
-  bool passes;
-  const char* outside;  // how the message starts counting, when it fails
-};
-
-TEST(ColourCheckMessage, ToleranceIsPerChannelAndInclusive) {
-  // Two pixels: one exact, one 3 off in green only.
-  const Picture picture(2, 1, {100, 100, 100, 255, 100, 103, 100, 255});
-  const std::vector<ToleranceCase> cases = {{0, false, "1 of 2 pixels"}, {2, false, "1 of 2 pixels"},
-                                            {3, true, ""}, {255, true, ""}};
-  for (const ToleranceCase& c : cases) {
-    SCOPED_TRACE("tolerance " + std::to_string(c.tolerance));
-    const ColourCheck check = picture.checkRect(0, 0, 2, 1, {100, 100, 100, 255}, c.tolerance);
-    EXPECT_EQ(static_cast<bool>(check), c.passes) << check;
-    EXPECT_NE(check.message().find(c.outside), std::string::npos) << check;
-    EXPECT_EQ(check.message().empty(), c.passes);
-  }
-}
-
-TEST(ColourCheckMessage, ARectangleThatIsEmptyOrReachesOutsideFailsSayingSo) {
-  const Picture picture(4, 3, std::vector<std::uint8_t>(4 * 3 * 4, 0));
-  const struct {
-    int x, y, w, h;
-    const char* says;
-  } cases[] = {
-      {-1, 0, 2, 2, "reaches outside the 4x3 picture"}, {3, 0, 2, 1, "reaches outside the 4x3 picture"},
-      {0, 2, 1, 2, "reaches outside the 4x3 picture"},  {0, 0, 0, 1, "the rectangle is empty"},
-      {0, 0, 1, -1, "the rectangle is empty"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.says);
-    const ColourCheck check = picture.checkRect(c.x, c.y, c.w, c.h, {0, 0, 0, 0});
-    EXPECT_FALSE(check);
-    EXPECT_NE(check.message().find(c.says), std::string::npos) << check;
-  }
-  EXPECT_TRUE(picture.checkRect(0, 0, 4, 3, {0, 0, 0, 0}));
-  EXPECT_FALSE(picture.checkRect(0, 0, 1, 1, {0, 0, 0, 0}, -1));
-  EXPECT_THROW(picture.at(4, 0), std::out_of_range);
-  EXPECT_THROW(Picture(2, 2, std::vector<std::uint8_t>(15)), std::invalid_argument);
 }
 
 }  // namespace

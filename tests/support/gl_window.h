@@ -1,5 +1,7 @@
 #pragma once
-// Shared by the gl tier: the process's one window and pixel read-back.
+// Shared by the gl tier: the process's one window and pixel read-back (the
+// back buffer through GL, what the window shows through the harness's
+// readback).
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -7,10 +9,18 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "easel.h"
+#include "frame/glut_window_driver.h"
 #include "frame/platform.h"
+#include "graphics/drawing_state_internal.h"
+#include "harness/picture.h"
+#include "harness/window_picture.h"
 
 namespace easel_test {
 
@@ -33,15 +43,58 @@ inline std::array<int, 4> backPixel(int x, int y) {
   return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
+// A rectangle of the window as the X server shows it. Drawing to the front
+// buffer (auto-clear off) cannot be read back with glReadPixels on this Mesa
+// path, so the picture is taken from the server.
+struct ShownImage {
+  int left = 0;  // window pixels of the rectangle's top-left corner
+  int top = 0;
+  easel::testing::Picture picture;  // empty when the server refused the read
+
+  bool empty() const { return picture.empty(); }
+  // RGB at (x, y) in window pixels, y downward, inside the rectangle.
+  std::array<int, 3> at(int x, int y) const {
+    const easel::testing::Rgba p = picture.at(x - left, y - top);
+    return {p.r, p.g, p.b};
+  }
+};
+
+// Reads a rectangle of the window once the server has caught up with GLUT's
+// connection. With finishGl the context's pending GL work is finished first;
+// without it only what the program itself flushed or swapped is shown. Without
+// a window manager the window sits at (-1, -1): row and column 0 are
+// off-screen, so the rectangle must lie within the visible part (left and
+// top at least 1).
+inline ShownImage readShownWindow(int left, int top, int width, int height, bool finishGl = true) {
+  ShownImage image;
+  std::vector<std::uint8_t> rgba;
+  if (!easel::testing::xpicture::read(easel::platform::currentWindow(), left, top, width, height, rgba, finishGl)
+           .empty()) {
+    return image;
+  }
+  image.left = left;
+  image.top = top;
+  image.picture = easel::testing::Picture(width, height, std::move(rgba));
+  return image;
+}
+
+// Call before the drawing to be read. Asks the server to keep the window's
+// contents while other windows cover it (parallel test processes all place
+// their windows at the same spot), then waits, with a deadline, until the
+// window is viewable. False when either failed.
+inline bool prepareWindowForReading() {
+  const unsigned long window = easel::platform::currentWindow();
+  return window != 0 && easel::testing::xpicture::keepContents(window).empty() &&
+         easel::testing::xpicture::waitUntilViewable(window, 10.0, nullptr);
+}
+
 // The state a display pass leaves before the application draws, whatever
-// earlier tests in this process did: back buffer, full viewport, drawing
-// defaults, filled shapes from the corner.
+// earlier tests in this process did: back buffer, full viewport, and the
+// drawing state of a fresh run.
 inline void startFromDrawingDefaults() {
   glDrawBuffer(GL_BACK);
   glViewport(0, 0, ofWindowWidth(), ofWindowHeight());
-  ofApplyDrawingDefaults();
-  ofSetFilled();
-  ofSetRectAnchor(OF_ANCHOR_CORNER);
+  easel::resetDrawingState();
 }
 
 // installCallbacks also registers the close notification, which freeglut's
@@ -59,7 +112,7 @@ bool pumpUntil(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     glutPostRedisplay();
-    glutMainLoopEvent();
+    easel::glut::pumpEvents();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -76,7 +129,7 @@ inline int runTestsInWindow(int argc, char** argv, bool firstFrame) {
   ofOpenWindow(&glWindow(), kWindowSize, kWindowSize, OF_SCREEN_WINDOW);
   if (firstFrame) {
     glWindow().installCallbacks();
-    for (int i = 0; i < 500 && ofGetFramesDrawn() == 0; ++i) glutMainLoopEvent();
+    easel::glut::pumpUntilFirstFrame();
   }
   const int status = RUN_ALL_TESTS();
   // Installing the callbacks also installed the close notification, which

@@ -45,7 +45,7 @@ class SharedKit(harness.XvfbTestCase):
 
     def test_library_carries_its_soname(self):
         lib_dir = library_dir(sketch_kit.work.shared_prefix)
-        names = sorted(n for n in os.listdir(lib_dir) if n.startswith("libeasel"))
+        names = sorted(n for n in os.listdir(lib_dir) if n.startswith("libeasel."))
         self.assertEqual(names, ["libeasel.so", SONAME, f"libeasel.so.{kit_version()}"])
         out = sketch_kit.run(["readelf", "--dynamic", "--wide", os.path.join(lib_dir, SONAME)]).stdout
         self.assertRegex(out, rf"\(SONAME\)\s+Library soname: \[{re.escape(SONAME)}\]")

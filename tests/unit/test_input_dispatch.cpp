@@ -86,9 +86,9 @@ constexpr int kStartSize = 500;
 std::string stateLine(const ofBaseApp* app) {
   const easel::GlutWindowState& s = easel::glutWindowState();
   const std::string mouse = app != nullptr ? std::to_string(app->mouseX) + "," + std::to_string(app->mouseY) : "-";
-  return "state mouse=" + mouse + " lastButton=" + std::to_string(s.lastButton) +
-         " passes=" + std::to_string(s.passesSinceReshape) + " client=" + std::to_string(s.clientWidth) + "x" +
-         std::to_string(s.clientHeight);
+  return "state mouse=" + mouse + " lastButton=" + std::to_string(s.run.lastButton) +
+         " passes=" + std::to_string(s.run.passesSinceReshape) +
+         " client=" + std::to_string(s.window.clientWidth) + "x" + std::to_string(s.window.clientHeight);
 }
 
 class InputDispatch : public ::testing::Test {
@@ -100,8 +100,8 @@ class InputDispatch : public ::testing::Test {
   }
   void TearDown() override {
     easel::GlutWindowState& s = easel::glutWindowState();
-    s.attachedApp = nullptr;
-    s.framesDrawn = 0;
+    s.window.attachedApp = nullptr;
+    s.run.framesDrawn = 0;
     // Other tests in this binary expect a process without a window.
     ofOpenWindow(nullptr, 0, 0, OF_SCREEN_WINDOW);
   }
@@ -114,18 +114,18 @@ class InputDispatch : public ::testing::Test {
 
     WindowWithoutGlut fresh;  // constructing a window resets the state record
     easel::GlutWindowState& s = easel::glutWindowState();
-    s.framesDrawn = row.framesDrawn;
-    s.lastButton = kStartButton;
-    s.passesSinceReshape = kStartPasses;
-    s.clientWidth = kStartSize;
-    s.clientHeight = kStartSize;
-    s.attachedApp = row.withApp ? &app : nullptr;
+    s.run.framesDrawn = row.framesDrawn;
+    s.run.lastButton = kStartButton;
+    s.run.passesSinceReshape = kStartPasses;
+    s.window.clientWidth = kStartSize;
+    s.window.clientHeight = kStartSize;
+    s.window.attachedApp = row.withApp ? &app : nullptr;
 
     rowRunning = true;
     for (const Call& call : row.calls) call();
     rowRunning = false;
     journal.add(stateLine(row.withApp ? &app : nullptr));
-    s.attachedApp = nullptr;
+    s.window.attachedApp = nullptr;
 
     EXPECT_EQ(journal.lines, row.expected);
   }
@@ -252,8 +252,8 @@ void pressEscapeInStartedApp(int logThreshold) {
   RecordingApp* app = new RecordingApp(journal);  // the frame deletes it at exit
   ofStartApp(app);
   easel::GlutWindowState& s = easel::glutWindowState();
-  s.attachedApp = app;
-  s.framesDrawn = 1;
+  s.window.attachedApp = app;
+  s.run.framesDrawn = 1;
   ofSetLogThreshold(logThreshold);
 
   // Only standard error can be matched: send standard output there too, at
@@ -321,8 +321,8 @@ TEST(NamedKeys, AreTheCodesTheDispatchDelivers) {
   };
   KeyCatcher app;
   easel::GlutWindowState& s = easel::glutWindowState();
-  ofBaseApp* const before = s.attachedApp;
-  s.attachedApp = &app;
+  ofBaseApp* const before = s.window.attachedApp;
+  s.window.attachedApp = &app;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     if (row.special) {
@@ -332,7 +332,7 @@ TEST(NamedKeys, AreTheCodesTheDispatchDelivers) {
     }
     EXPECT_EQ(app.down, row.named);
   }
-  s.attachedApp = before;
+  s.window.attachedApp = before;
   static_assert(OF_KEY_ESC == 27 && OF_KEY_F1 == 257 && OF_KEY_LEFT == 356 && OF_KEY_INSERT == 364,
                 "the documented values");
 }

@@ -7,7 +7,7 @@
 
 #include "frame/app_runner_internal.h"
 #include "frame/events.h"
-#include "frame/glut_window_internal.h"
+#include "frame/glut_window_driver.h"
 #include "frame/platform.h"
 #include "frame/services_internal.h"
 #include "graphics/drawing_state.h"
@@ -42,7 +42,7 @@ void easel::glut::displayPass() {
 
   // A drawable larger than GL can draw crashes the driver on the first GL
   // call: nothing happens until the reshape callback has it back.
-  if (state.drawableTooLarge) return;
+  if (state.window.drawableTooLarge) return;
   easel::glut::carryOutScreenMode();
 
   const int height = ofWindowHeight();
@@ -53,22 +53,22 @@ void easel::glut::displayPass() {
     // Without clearing, frames accumulate in the visible buffer: swapping
     // would alternate between two half-drawn pictures.
     glDrawBuffer(GL_FRONT);
-    state.drawingToFront = true;
-  } else if (state.drawingToFront) {
+    state.window.drawingToFront = true;
+  } else if (state.window.drawingToFront) {
     // Auto-clear back on: the swap shows the back buffer, so draw there again.
     glDrawBuffer(GL_BACK);
-    state.drawingToFront = false;
+    state.window.drawingToFront = false;
   }
-  if (autoClear || state.framesDrawn <= 2) clearToBackground();
+  if (autoClear || state.run.framesDrawn <= 2) clearToBackground();
 
-  if (state.autoProjection) ofApplyPixelProjection();
+  if (state.run.autoProjection) ofApplyPixelProjection();
 
-  if (state.attachedApp != nullptr && !callApp("draw", [] { state.attachedApp->draw(); })) return;
+  if (state.window.attachedApp != nullptr && !callApp("draw", [] { state.window.attachedApp->draw(); })) return;
   if (!callApp("a drawEvent listener", [] { ofCoreEvents.drawEvent.notify(nullptr, args); })) return;
 
   if (autoClear) {
     glutSwapBuffers();
-  } else if (state.passesSinceReshape <= 2) {
+  } else if (state.run.passesSinceReshape <= 2) {
     // Right after a reshape the window system may show stale content; the
     // first passes clear after drawing so that nothing half-sized stays.
     clearToBackground();
@@ -76,22 +76,11 @@ void easel::glut::displayPass() {
     glFlush();
   }
 
-  state.passesSinceReshape += 1;
+  state.run.passesSinceReshape += 1;
 
-  // Whole milliseconds of the tick counter, modulo 2^32 as it wraps: exact at
-  // any age (seconds in a float lose whole milliseconds within hours).
-  const std::uint32_t now = easel::platform::nowMillis();
-  const std::uint32_t previous = state.passTimed ? state.prevPassMillis : easel::clockStartMillis();
-  const double interval = static_cast<double>(static_cast<std::uint32_t>(now - previous)) / 1000.0;
-  if (interval > 0.00001) {
-    const float rate = static_cast<float>(1.0 / interval);
-    state.fpsEstimate = 0.9f * state.fpsEstimate + 0.1f * rate;
-  }
-  state.lastInterval = interval;
-  state.prevPassMillis = now;
-  state.passTimed = true;
+  easel::glut::recordPassTiming(easel::platform::nowMillis());
 
-  state.framesDrawn += 1;
+  state.run.framesDrawn += 1;
 }
 
 void easel::glut::idleTick() {
@@ -107,18 +96,18 @@ void easel::glut::idleTick() {
     return;
   }
 
-  if (state.framesDrawn != 0 && state.pacingOn) {
+  if (state.run.framesDrawn != 0 && state.run.pacingOn) {
     // Whole milliseconds against the millisecond clock. The difference is
     // taken modulo 2^32, as the clock itself wraps, so it stays right across
     // the sign change of ofMillisSinceStart at 2^31 ms and the wrap at 2^32.
     const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(ofMillisSinceStart()) -
-                                                   static_cast<std::uint32_t>(state.tickMillis));
-    const int wait = pacingSleepMillis(elapsed, state.periodMillis);
+                                                   static_cast<std::uint32_t>(state.run.tickMillis));
+    const int wait = pacingSleepMillis(elapsed, state.run.periodMillis);
     if (wait >= 0) easel::platform::sleepMillis(wait);
   }
-  state.tickMillis = ofMillisSinceStart();
+  state.run.tickMillis = ofMillisSinceStart();
 
-  if (state.attachedApp != nullptr && !callApp("update", [] { state.attachedApp->update(); })) return;
+  if (state.window.attachedApp != nullptr && !callApp("update", [] { state.window.attachedApp->update(); })) return;
   if (!callApp("an updateEvent listener", [] { ofCoreEvents.updateEvent.notify(nullptr, args); })) return;
 
   glutPostRedisplay();
