@@ -5,6 +5,7 @@
 // GLX headers, so any translation unit (GoogleTest included) may include it.
 // Not installed.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace easel::platform {
@@ -132,10 +133,23 @@ SwapControl setSwapInterval(int interval);
 // True when `name` appears as a whole space-separated token of `list`.
 bool hasExtensionToken(const char* list, const char* name);
 
-// ---- Terminal ---------------------------------------------------------------
+// ---- Standard output and the terminal -----------------------------------------
 
 // Standard output is a terminal (colour escapes make sense).
 bool stdoutIsTerminal();
+
+// One piece of a line for writeOut: `size` bytes from `data`, NULs included.
+struct OutPiece {
+  const char* data;
+  std::size_t size;
+};
+// Writes every byte of `pieces`, in order, to standard output, after what
+// stdio holds for it, as one write where the output takes it whole (so a
+// line on a pipe arrives in one piece). Where standard output is non-blocking
+// and full (a slow reader), it waits until there is room; it stops early only
+// when the output is gone (EPIPE, a closed descriptor) or a signal that ends
+// the sketch arrives while it waits.
+void writeOut(const OutPiece* pieces, int count);
 
 // Writes the ANSI sequence for a console attribute word (bits 0-2 foreground
 // blue, green, red; bit 3 bright; bits 4-6 background; bit 7 bright
