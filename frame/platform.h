@@ -82,8 +82,9 @@ void markExitUnderWay();
 // otherwise take one of their numbers and the log would write into it.
 // The connection stays open and serves watchWindow.
 void requireDisplay();
-// The window is open: disarms requireDisplay's limit, restoring whatever
-// alarm and SIGALRM handler the program had.
+// The window is open: disarms requireDisplay's limit, restoring the
+// program's real-time interval timer (set by alarm or setitimer) with its
+// interval, less the time the limit held it, and its SIGALRM handler.
 void displayAnswered();
 
 // Starts watching an X window for destruction by another client: a second

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace easel::platform {
 namespace {
@@ -44,13 +46,20 @@ int noteWindowErrors(Display* display, XErrorEvent* error) {
 constexpr unsigned kAnswerSeconds = 5;  // a live server opens a window in well under a second
 const char* probedDisplay = "";         // DISPLAY as requireDisplay found it
 
-// What requireDisplay's limit replaced, restored by displayAnswered.
+// What requireDisplay's limit replaced, restored by displayAnswered: the
+// program's whole real-time interval timer (alarm and setitimer share it),
+// its interval included, and the SIGALRM handler.
 struct AnswerLimit {
   bool armed = false;
   struct sigaction previous {};
-  unsigned pending = 0;  // s, an alarm the program had set
+  struct itimerval timer {};  // the program's, as the limit found it
+  struct timespec armedAt {};  // CLOCK_MONOTONIC when the limit replaced it
 };
 AnswerLimit answerLimit;
+
+long long nanosBetween(const struct timespec& from, const struct timespec& to) {
+  return (static_cast<long long>(to.tv_sec) - from.tv_sec) * 1000000000LL + (to.tv_nsec - from.tv_nsec);
+}
 
 struct DisplayLoss {
   bool lost = false;               // an X connection of ours has broken
@@ -117,7 +126,10 @@ void requireDisplay() {
   onAlarm.sa_handler = noAnswer;
   sigemptyset(&onAlarm.sa_mask);
   sigaction(SIGALRM, &onAlarm, &answerLimit.previous);
-  answerLimit.pending = alarm(kAnswerSeconds);
+  struct itimerval limit {};
+  limit.it_value.tv_sec = kAnswerSeconds;
+  clock_gettime(CLOCK_MONOTONIC, &answerLimit.armedAt);
+  setitimer(ITIMER_REAL, &limit, &answerLimit.timer);
   answerLimit.armed = true;
   Display* display = XOpenDisplay(name);
   if (display == nullptr) {
@@ -131,9 +143,23 @@ void requireDisplay() {
 
 void displayAnswered() {
   if (!answerLimit.armed) return;
-  alarm(0);
+  const struct itimerval off {};
+  setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &answerLimit.previous, nullptr);
-  if (answerLimit.pending != 0) alarm(answerLimit.pending);  // an alarm the program had set stays set
+  struct itimerval timer = answerLimit.timer;
+  if (timer.it_value.tv_sec != 0 || timer.it_value.tv_usec != 0) {
+    // The program's timer goes on where it was, less the time the limit
+    // held it; one that fell due meanwhile fires now, then keeps its
+    // interval.
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = (static_cast<long long>(timer.it_value.tv_sec) * 1000000LL + timer.it_value.tv_usec) -
+                           nanosBetween(answerLimit.armedAt, now) / 1000;
+    const long long micros = left >= 1 ? left : 1;
+    timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000LL);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000LL);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+  }
   answerLimit = AnswerLimit{};
 }
 

@@ -22,10 +22,19 @@
 //                      reads the window's title (WM_NAME) back from the
 //                      server: "title BYTES PREFIX" (PREFIX 1 when they are
 //                      the caption's leading bytes) and ends itself
+//   --interval-timer MS
+//                      before opening the window, sets a real-time interval
+//                      timer of MS milliseconds (setitimer) that counts
+//                      SIGALRMs; once 5 have come, "ticks 5" and it ends
+//                      itself, or after 50 intervals without them, measured
+//                      on its own clock, "ticks N" with the count so far
 #include <GL/freeglut.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/time.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -44,8 +53,13 @@ struct Options {
   std::string again;     // empty: no second opening
   long captionBytes = -1;  // -1: the caption is left alone
   std::string captionUnit;
+  int intervalMillis = 0;  // 0: no interval timer
 };
 Options options;
+
+volatile std::sig_atomic_t ticks = 0;  // SIGALRMs of --interval-timer
+void countTick(int) { ticks = ticks + 1; }
+std::chrono::steady_clock::time_point timerSet;
 
 ofAppGlutWindow* runningWindow = nullptr;
 std::string caption;  // what --caption set
@@ -98,6 +112,13 @@ class WindowProbe : public testApp {
 
   void update() override {
     testApp::update();
+    if (options.intervalMillis > 0) {
+      const auto waited = std::chrono::steady_clock::now() - timerSet;
+      if (ticks >= 5 || waited > std::chrono::milliseconds(50 * options.intervalMillis)) {
+        line("ticks ", static_cast<int>(ticks));
+        ofAppGlutWindow::terminateApp();
+      }
+    }
     if (options.logFrames > 0) {
       // About a kilobyte a line, so the buffer is flushed every few frames.
       static const std::string padding(1000, '.');
@@ -184,6 +205,7 @@ bool parse(int argc, char** argv) {
       .flag("--queries", options.queries)
       .option("--again", value("WHAT", options.again))
       .option("--caption", value("BYTES", options.captionBytes), value("UNIT", options.captionUnit))
+      .option("--interval-timer", value("MS", options.intervalMillis))
       .parse(argc, argv);
 }
 
@@ -196,6 +218,19 @@ int main(int argc, char** argv) {
   ofAddListener(ofCoreEvents.exitEvent, &listener, &Listener::onExit);
   ofAddListener(ofCoreEvents.resizeEvent, &listener, &Listener::onResize);
 
+  if (options.intervalMillis > 0) {
+    struct sigaction onTick {};
+    onTick.sa_handler = countTick;
+    onTick.sa_flags = SA_RESTART;
+    sigemptyset(&onTick.sa_mask);
+    sigaction(SIGALRM, &onTick, nullptr);
+    struct itimerval timer {};
+    timer.it_interval.tv_sec = options.intervalMillis / 1000;
+    timer.it_interval.tv_usec = (options.intervalMillis % 1000) * 1000;
+    timer.it_value = timer.it_interval;
+    timerSet = std::chrono::steady_clock::now();
+    setitimer(ITIMER_REAL, &timer, nullptr);
+  }
   static ofAppGlutWindow window;
   runningWindow = &window;
   ofOpenWindow(&window, 500, 500, OF_SCREEN_WINDOW);
