@@ -117,6 +117,17 @@ unsigned long largestPropertyBytes();
 // The X window of the current GLX drawable, or 0 without a current context.
 unsigned long currentWindow();
 
+// What the server says now, asked on the kit's own connection (GLUT's
+// before requireDisplay opened it); one round trip each, never per frame.
+//
+// A window manager runs on the default screen: its WM_S<screen> selection
+// has an owner (ICCCM). Asked afresh each time, since a manager can start
+// or stop while a sketch runs; false without a connection.
+bool windowManagerRuns();
+// The screen's size in pixels as it is now, after any RandR change (GLUT
+// keeps the one it found when it started); false when it cannot be asked.
+bool screenSize(int& width, int& height);
+
 // ---- GLX --------------------------------------------------------------------
 
 // Which swap-control mechanism a swap-interval request went through.

@@ -1,4 +1,5 @@
-// X11: the display check with its answer limit, the window watch, display loss, size hints, the current window.
+// X11: the display check with its answer limit, the window watch, display loss, size hints, the current window,
+// what the server says of the screen and the window manager.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
@@ -224,5 +225,45 @@ unsigned long largestPropertyBytes() {
 
 // GLUT names its windows by numbers of its own; the X id comes from GLX.
 unsigned long currentWindow() { return static_cast<unsigned long>(glXGetCurrentDrawable()); }
+
+namespace {
+// The kit's own connection where it is open, else GLUT's: what the server
+// says, not what GLUT noted at its start or an event claimed.
+Display* askingConnection() { return watch.watcher != nullptr ? watch.watcher : glXGetCurrentDisplay(); }
+}  // namespace
+
+bool windowManagerRuns() {
+  Display* display = askingConnection();
+  if (display == nullptr) return false;
+  // Interned once per connection: the name is fixed for the process's screen.
+  static Display* internedOn = nullptr;
+  static Atom selection = None;
+  if (internedOn != display) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WM_S%d", DefaultScreen(display));
+    selection = XInternAtom(display, name, False);
+    internedOn = display;
+  }
+  return XGetSelectionOwner(display, selection) != None;
+}
+
+namespace {
+// The size the server has for a drawable; false when it refuses (a window
+// destroyed meanwhile raises BadDrawable, which the watch notes).
+bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned shownWidth = 0, shownHeight = 0, border = 0, depth = 0;
+  if (XGetGeometry(display, drawable, &root, &x, &y, &shownWidth, &shownHeight, &border, &depth) == 0) return false;
+  width = static_cast<int>(shownWidth);
+  height = static_cast<int>(shownHeight);
+  return true;
+}
+}  // namespace
+
+bool screenSize(int& width, int& height) {
+  Display* display = askingConnection();
+  return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
+}
 
 }  // namespace easel::platform
