@@ -129,6 +129,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     // placement stays its own (a position given here would be a demand).
     if (!easel::platform::windowManagerRuns()) glutInitWindowPosition(0, 0);
     glutCreateWindow("");
+    easel::platform::nameWindowClass(easel::platform::currentWindow());
     ofApplyDrawingDefaults();
     state.window.largestWidth = easel::glut::longestSide(0);
     state.window.largestHeight = easel::glut::longestSide(1);

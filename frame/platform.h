@@ -127,6 +127,9 @@ bool windowManagerRuns();
 // The screen's size in pixels as it is now, after any RandR change (GLUT
 // keeps the one it found when it started); false when it cannot be asked.
 bool screenSize(int& width, int& height);
+// Sets the window's WM_CLASS, by which desktops, taskbars and window rules
+// find it: instance the program's file name as started, class "Easel".
+void nameWindowClass(unsigned long xWindow);
 
 // ---- GLX --------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // X11: the display check with its answer limit, the window watch, display loss, size hints, the current window,
-// what the server says of the screen and the window manager.
+// what the server says of the screen and the window manager, the window's class.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
@@ -264,6 +264,22 @@ bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
 bool screenSize(int& width, int& height) {
   Display* display = askingConnection();
   return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
+}
+
+void nameWindowClass(unsigned long xWindow) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr || xWindow == 0) return;
+  // The instance is how the program was started, as ICCCM asks (the last
+  // part of argv[0]); the class is the same for every sketch, so that one
+  // rule can match them all.
+  char instance[256];
+  std::snprintf(instance, sizeof instance, "%s", program_invocation_short_name);
+  char className[] = "Easel";
+  XClassHint hint;
+  hint.res_name = instance;
+  hint.res_class = className;
+  XSetClassHint(display, static_cast<Window>(xWindow), &hint);
+  XFlush(display);
 }
 
 }  // namespace easel::platform

@@ -2,7 +2,7 @@
 and icewm, which moves a window by its frame's corner as GNOME's mutter and
 KDE's kwin do), a bare X server, a screen resized through RandR. Full
 screen and back returns to the same place; the manager's close ends the
-sketch."""
+sketch; desktops find the window by its WM_CLASS."""
 import os
 import shutil
 import subprocess
@@ -92,6 +92,20 @@ class BareServer(harness.XvfbTestCase):
         windowed, full = run_trips(self, trips=2)
         self.assertEqual(windowed, [(0, 0)] * 3)
         self.assertEqual(full, [(0, 0, 1280, 1024)] * 2)
+
+    def test_desktops_find_the_window_by_its_class_and_the_title_stays_empty(self):
+        p = self.start("window_probe")
+        window = harness.find_window(self.x.display, proc=p)
+        p.wait_for(lambda lines: "drawn" in lines, what="the first frame", stream="stderr")
+        props = harness.run_command(["xprop", "-display", self.x.display, "-id", hex(window), "WM_CLASS", "WM_NAME"])
+        # xprop shows an empty title as nothing after the "=".
+        self.assertEqual(props.stdout.splitlines(), ['WM_CLASS(STRING) = "window_probe", "Easel"',
+                                                     'WM_NAME(STRING) = '])
+        found = harness.run_command(["xdotool", "search", "--class", "^Easel$"], env=self.x.env)
+        self.assertEqual([int(w) for w in found.stdout.split()], [window])
+        harness.xdotool(self.x.display, "mousemove", "--window", window, 250, 250)
+        harness.xdotool(self.x.display, "key", "Escape")
+        self.assertEqual(p.wait_exit(), 0, p.stderr()[-20:])
 
     def test_a_screen_resized_through_randr_is_what_the_sketch_sees_and_fills(self):
         p = self.start("window_probe", "--queries", "--sizes", "--flip-key")
