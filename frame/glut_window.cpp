@@ -317,11 +317,13 @@ bool easel::glut::admitReshape(int width, int height) {
     state.window.drawableTooLarge = false;
     return true;
   }
-  // Imposed by another client: brought back the way the kit's own requests
-  // are clamped. Until the window is back, the sketch is told nothing and
-  // no pass draws.
+  // Imposed by another client: brought back to the size the sketch had
+  // (within the largest, should that size be unknown). Until the window is
+  // back, the sketch is told nothing and no pass draws.
   state.window.drawableTooLarge = true;
-  glutReshapeWindow(clampTo(width, 1, largestWidth), clampTo(height, 1, largestHeight));
+  const int previousWidth = state.window.clientWidth >= 1 ? state.window.clientWidth : width;
+  const int previousHeight = state.window.clientHeight >= 1 ? state.window.clientHeight : height;
+  glutReshapeWindow(clampTo(previousWidth, 1, largestWidth), clampTo(previousHeight, 1, largestHeight));
   return false;
 }
 

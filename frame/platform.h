@@ -127,6 +127,11 @@ bool windowManagerRuns();
 // The screen's size in pixels as it is now, after any RandR change (GLUT
 // keeps the one it found when it started); false when it cannot be asked.
 bool screenSize(int& width, int& height);
+// The server has `xWindow` at `width` by `height`. A ConfigureNotify can be
+// sent by any client with any size; the server's answer tells a real one.
+// True when the server cannot be asked (no connection, no window yet, or
+// the window already gone).
+bool windowHasSize(unsigned long xWindow, int width, int height);
 // Sets the window's WM_CLASS, by which desktops, taskbars and window rules
 // find it: instance the program's file name as started, class "Easel".
 void nameWindowClass(unsigned long xWindow);

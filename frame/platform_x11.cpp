@@ -1,5 +1,5 @@
 // X11: the display check with its answer limit, the window watch, display loss, size hints, the current window,
-// what the server says of the screen and the window manager, the window's class.
+// what the server says of the screen, the window's size and the window manager, the window's class.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
@@ -264,6 +264,16 @@ bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
 bool screenSize(int& width, int& height) {
   Display* display = askingConnection();
   return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
+}
+
+bool windowHasSize(unsigned long xWindow, int width, int height) {
+  Display* display = askingConnection();
+  int shownWidth = 0;
+  int shownHeight = 0;
+  if (display == nullptr || xWindow == 0 || !sizeOf(display, static_cast<Drawable>(xWindow), shownWidth, shownHeight)) {
+    return true;
+  }
+  return shownWidth == width && shownHeight == height;
 }
 
 void nameWindowClass(unsigned long xWindow) {
