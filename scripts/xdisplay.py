@@ -34,11 +34,13 @@ class Xvfb:
     -displayfd makes Xvfb pick a free number and write it once it accepts
     clients, so that parallel runs never race for a number."""
 
-    def __init__(self, screen=SCREEN, timeout=DEADLINE):
+    def __init__(self, screen=SCREEN, timeout=DEADLINE, options=()):
+        """options: more of Xvfb's own, e.g. ("-extension", "Composite") for a server without it."""
         read_end, write_end = os.pipe()
         try:
             self.proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+                 *options],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
         finally:

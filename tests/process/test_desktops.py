@@ -1,8 +1,8 @@
 """The window on real desktops: window managers that decorate it (openbox,
 and icewm, which moves a window by its frame's corner as GNOME's mutter and
-KDE's kwin do), a bare X server, a screen resized through RandR. Full
-screen and back returns to the same place; the manager's close ends the
-sketch; desktops find the window by its WM_CLASS."""
+KDE's kwin do), a bare X server, a screen resized through RandR, a server
+without Composite. Full screen and back returns to the same place; the
+manager's close ends the sketch; desktops find the window by its WM_CLASS."""
 import os
 import shutil
 import subprocess
@@ -129,6 +129,37 @@ class BareServer(harness.XvfbTestCase):
         self.assertEqual(p.wait_exit(), 0, p.stderr()[-20:])
         passes = [l for l in p.stderr() if l.startswith("pass ")]
         self.assertEqual(passes, ["pass 500 500", "pass 800 600", "pass 500 500"])
+
+
+class WithoutComposite(unittest.TestCase):
+    """The harness on an X server without Composite, where nothing keeps a
+    copy of a window's contents: pictures are read from what the screen
+    shows, which needs the window wholly on the screen."""
+
+    def setUp(self):
+        self.x = harness.Xvfb(options=("-extension", "Composite"))
+
+    def tearDown(self):
+        self.x.stop()
+
+    def test_pictures_with_auto_clear_off_are_read_and_the_run_says_what_is_missing(self):
+        extensions = harness.run_command(["xdpyinfo", "-display", self.x.display]).stdout
+        self.assertNotIn("Composite", extensions)
+        # (program, tests, driver): the harness's own readback, and the trails
+        # example, whose auto-clear is off, also on Mesa's softpipe, which
+        # reads the front buffer back from the server.
+        rows = [("easel_harness_tests", "Readback.*", None),
+                ("easel_example_tests", "TrailsExample.*", None),
+                ("easel_example_tests", "TrailsExample.*", "softpipe")]
+        for program, tests, driver in rows:
+            with self.subTest(program=program, tests=tests, driver=driver):
+                env = dict(self.x.env)
+                if driver is not None:
+                    env["GALLIUM_DRIVER"] = driver
+                run = subprocess.run([harness.program_path(program), f"--gtest_filter={tests}"], env=env,
+                                     capture_output=True, text=True, timeout=harness.DEADLINE * 6)
+                self.assertEqual(run.returncode, 0, (run.stdout + run.stderr)[-3000:])
+                self.assertIn("easel::testing: the X server has no Composite extension", run.stderr)
 
 
 if __name__ == "__main__":
