@@ -344,12 +344,14 @@ void easel::glut::carryOutScreenMode() {
     // A window manager makes the window cover its screen as it is now.
     // Without one freeglut moves the window itself, by an offset that
     // mirrors where it was, to the size the screen had when GLUT started:
-    // the window is put over the whole screen, as it is now, from (0, 0).
+    // the window is put over the whole screen, as it is now, from (0, 0),
+    // as far as GL draws.
     int screenWidth = 0;
     int screenHeight = 0;
     if (entering && !easel::platform::windowManagerRuns() && easel::platform::screenSize(screenWidth, screenHeight)) {
       glutPositionWindow(0, 0);
-      glutReshapeWindow(screenWidth, screenHeight);
+      glutReshapeWindow(clampTo(screenWidth, 1, easel::glut::longestSide(0)),
+                        clampTo(screenHeight, 1, easel::glut::longestSide(1)));
     }
   } else if (state.run.screenMode == OF_SCREEN_WINDOW) {
     // No windowed size is known after a game-mode start; X refuses a side of 0.
