@@ -123,7 +123,13 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     using easel::glut::kLargestCreatedSide;
     glutInitWindowSize(width > kLargestCreatedSide ? kLargestCreatedSide : width,
                        height > kLargestCreatedSide ? kLargestCreatedSide : height);
+    // Left to itself freeglut opens at (-1, -1), one pixel off the screen,
+    // which nobody moves when no window manager runs: a window partly off
+    // the screen cannot be read back without Composite. With a manager,
+    // placement stays its own (a position given here would be a demand).
+    if (!easel::platform::windowManagerRuns()) glutInitWindowPosition(0, 0);
     glutCreateWindow("");
+    easel::platform::nameWindowClass(easel::platform::currentWindow());
     ofApplyDrawingDefaults();
     state.window.largestWidth = easel::glut::longestSide(0);
     state.window.largestHeight = easel::glut::longestSide(1);
@@ -238,9 +244,13 @@ ofPoint ofAppGlutWindow::getClientSize() {
 }
 
 ofPoint ofAppGlutWindow::getDisplaySize() {
-  if (serverCanAnswer()) {
-    state.window.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
-    state.window.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  // GLUT keeps the size the screen had when it started; a RandR change
+  // (a projector plugged in) shows only in the server's answer.
+  int width = 0;
+  int height = 0;
+  if (serverCanAnswer() && easel::platform::screenSize(width, height)) {
+    state.window.lastDisplayWidth = width;
+    state.window.lastDisplayHeight = height;
   }
   return ofPoint(static_cast<float>(state.window.lastDisplayWidth), static_cast<float>(state.window.lastDisplayHeight),
                  0.0f);
@@ -307,11 +317,13 @@ bool easel::glut::admitReshape(int width, int height) {
     state.window.drawableTooLarge = false;
     return true;
   }
-  // Imposed by another client: brought back the way the kit's own requests
-  // are clamped. Until the window is back, the sketch is told nothing and
-  // no pass draws.
+  // Imposed by another client: brought back to the size the sketch had
+  // (within the largest, should that size be unknown). Until the window is
+  // back, the sketch is told nothing and no pass draws.
   state.window.drawableTooLarge = true;
-  glutReshapeWindow(clampTo(width, 1, largestWidth), clampTo(height, 1, largestHeight));
+  const int previousWidth = state.window.clientWidth >= 1 ? state.window.clientWidth : width;
+  const int previousHeight = state.window.clientHeight >= 1 ? state.window.clientHeight : height;
+  glutReshapeWindow(clampTo(previousWidth, 1, largestWidth), clampTo(previousHeight, 1, largestHeight));
   return false;
 }
 
@@ -325,7 +337,22 @@ void easel::glut::carryOutScreenMode() {
       state.fullScreen.savedY = glutGet(GLUT_WINDOW_Y);
       state.fullScreen.fullScreenEntered = true;
     }
+    // Moving or resizing a window GLUT already has full-screen would end
+    // full screen instead.
+    const bool entering = glutGet(GLUT_FULL_SCREEN) == 0;
     glutFullScreen();
+    // A window manager makes the window cover its screen as it is now.
+    // Without one freeglut moves the window itself, by an offset that
+    // mirrors where it was, to the size the screen had when GLUT started:
+    // the window is put over the whole screen, as it is now, from (0, 0),
+    // as far as GL draws.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    if (entering && !easel::platform::windowManagerRuns() && easel::platform::screenSize(screenWidth, screenHeight)) {
+      glutPositionWindow(0, 0);
+      glutReshapeWindow(clampTo(screenWidth, 1, easel::glut::longestSide(0)),
+                        clampTo(screenHeight, 1, easel::glut::longestSide(1)));
+    }
   } else if (state.run.screenMode == OF_SCREEN_WINDOW) {
     // No windowed size is known after a game-mode start; X refuses a side of 0.
     if (state.fullScreen.windowedWidth >= 1 && state.fullScreen.windowedHeight >= 1) {
@@ -333,9 +360,14 @@ void easel::glut::carryOutScreenMode() {
     }
     // Only a window that really went full-screen has a position to go back
     // to; the first pass, or a request that cancelled a pending one, leaves
-    // the window where it is.
+    // the window where it is. A window manager puts it back itself when
+    // full screen ends, and many apply a move to the corner of their frame
+    // rather than to the window, which would walk it down by the title bar
+    // every round trip: the kit moves it only where no manager runs.
     if (state.fullScreen.fullScreenEntered) {
-      glutPositionWindow(state.fullScreen.savedX, state.fullScreen.savedY);
+      if (!easel::platform::windowManagerRuns()) {
+        glutPositionWindow(state.fullScreen.savedX, state.fullScreen.savedY);
+      }
       state.fullScreen.fullScreenEntered = false;
     }
   }

@@ -8,6 +8,7 @@
 #include "frame/app_runner.h"
 #include "frame/events.h"
 #include "frame/glut_window_internal.h"
+#include "frame/platform.h"
 
 static_assert(easel::glut::kButtonDown == GLUT_DOWN && easel::glut::kButtonUp == GLUT_UP,
               "dispatchButton takes GLUT's button states");
@@ -107,6 +108,9 @@ void easel::glut::specialUpCallback(int code, int, int) { dispatchKey(code | OF_
 
 void easel::glut::reshapeCallback(int width, int height) {
   static ofResizeEventArgs args;
+  // GLUT passes on any ConfigureNotify, and any client can send one with any
+  // size: only a size the server confirms is the window's.
+  if (!easel::platform::windowHasSize(state.window.nativeWindow, width, height)) return;
   // A sketch is never told of a size it cannot draw.
   if (!admitReshape(width, height)) return;
   state.window.clientWidth = width;

@@ -5,6 +5,7 @@
 // GLX headers, so any translation unit (GoogleTest included) may include it.
 // Not installed.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace easel::platform {
@@ -81,8 +82,9 @@ void markExitUnderWay();
 // otherwise take one of their numbers and the log would write into it.
 // The connection stays open and serves watchWindow.
 void requireDisplay();
-// The window is open: disarms requireDisplay's limit, restoring whatever
-// alarm and SIGALRM handler the program had.
+// The window is open: disarms requireDisplay's limit, restoring the
+// program's real-time interval timer (set by alarm or setitimer) with its
+// interval, less the time the limit held it, and its SIGALRM handler.
 void displayAnswered();
 
 // Starts watching an X window for destruction by another client: a second
@@ -115,6 +117,25 @@ unsigned long largestPropertyBytes();
 // The X window of the current GLX drawable, or 0 without a current context.
 unsigned long currentWindow();
 
+// What the server says now, asked on the kit's own connection (GLUT's
+// before requireDisplay opened it); one round trip each, never per frame.
+//
+// A window manager runs on the default screen: its WM_S<screen> selection
+// has an owner (ICCCM). Asked afresh each time, since a manager can start
+// or stop while a sketch runs; false without a connection.
+bool windowManagerRuns();
+// The screen's size in pixels as it is now, after any RandR change (GLUT
+// keeps the one it found when it started); false when it cannot be asked.
+bool screenSize(int& width, int& height);
+// The server has `xWindow` at `width` by `height`. A ConfigureNotify can be
+// sent by any client with any size; the server's answer tells a real one.
+// True when the server cannot be asked (no connection, no window yet, or
+// the window already gone).
+bool windowHasSize(unsigned long xWindow, int width, int height);
+// Sets the window's WM_CLASS, by which desktops, taskbars and window rules
+// find it: instance the program's file name as started, class "Easel".
+void nameWindowClass(unsigned long xWindow);
+
 // ---- GLX --------------------------------------------------------------------
 
 // Which swap-control mechanism a swap-interval request went through.
@@ -132,10 +153,23 @@ SwapControl setSwapInterval(int interval);
 // True when `name` appears as a whole space-separated token of `list`.
 bool hasExtensionToken(const char* list, const char* name);
 
-// ---- Terminal ---------------------------------------------------------------
+// ---- Standard output and the terminal -----------------------------------------
 
 // Standard output is a terminal (colour escapes make sense).
 bool stdoutIsTerminal();
+
+// One piece of a line for writeOut: `size` bytes from `data`, NULs included.
+struct OutPiece {
+  const char* data;
+  std::size_t size;
+};
+// Writes every byte of `pieces`, in order, to standard output, after what
+// stdio holds for it, as one write where the output takes it whole (so a
+// line on a pipe arrives in one piece). Where standard output is non-blocking
+// and full (a slow reader), it waits until there is room; it stops early only
+// when the output is gone (EPIPE, a closed descriptor) or a signal that ends
+// the sketch arrives while it waits.
+void writeOut(const OutPiece* pieces, int count);
 
 // Writes the ANSI sequence for a console attribute word (bits 0-2 foreground
 // blue, green, red; bit 3 bright; bits 4-6 background; bit 7 bright

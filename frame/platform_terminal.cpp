@@ -1,9 +1,15 @@
-// Console colours as ANSI escapes, written only where standard output is a terminal.
+// Standard output: whole writes that wait out a full non-blocking pipe, and
+// console colours as ANSI escapes, written only where it is a terminal.
 #include "frame/platform.h"
 
+#include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+
+#include "frame/platform_internal.h"
 
 namespace easel::platform {
 namespace {
@@ -33,6 +39,45 @@ void tintConsole(std::uint16_t attribute) {
   char escape[32];
   consoleEscape(attribute, escape);
   std::fputs(escape, stdout);
+}
+
+void writeOut(const OutPiece* pieces, int count) {
+  // stdio drops what it could not write when a write fails with EAGAIN, and
+  // so would a plain fputs: the line goes out through write itself, after
+  // whatever the program's own stdio output holds, to keep their order.
+  std::fflush(stdout);
+  constexpr int kMostPieces = 8;
+  struct iovec left[kMostPieces];
+  int first = 0;
+  int used = 0;
+  for (int i = 0; i < count && used < kMostPieces; ++i) {
+    if (pieces[i].size == 0) continue;
+    left[used].iov_base = const_cast<char*>(pieces[i].data);
+    left[used].iov_len = pieces[i].size;
+    ++used;
+  }
+  while (first < used) {
+    const ssize_t wrote = writev(STDOUT_FILENO, left + first, used - first);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return;  // nobody reads any more
+      // Full: wait for room, or for a signal that ends the sketch, which
+      // must not be held up by a reader that has stopped reading.
+      struct pollfd waits[2] = {{STDOUT_FILENO, POLLOUT, 0}, {internal::wakeRead, POLLIN, 0}};
+      if (poll(waits, internal::wakeRead >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return;
+      if (internal::arrivedSignal != 0) return;
+      continue;
+    }
+    auto done = static_cast<std::size_t>(wrote);
+    while (first < used && done >= left[first].iov_len) {
+      done -= left[first].iov_len;
+      ++first;
+    }
+    if (first < used) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= done;
+    }
+  }
 }
 
 namespace testing {

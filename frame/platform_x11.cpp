@@ -1,10 +1,12 @@
-// X11: the display check with its answer limit, the window watch, display loss, size hints, the current window.
+// X11: the display check with its answer limit, the window watch, display loss, size hints, the current window,
+// what the server says of the screen, the window's size and the window manager, the window's class.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace easel::platform {
 namespace {
@@ -44,13 +47,20 @@ int noteWindowErrors(Display* display, XErrorEvent* error) {
 constexpr unsigned kAnswerSeconds = 5;  // a live server opens a window in well under a second
 const char* probedDisplay = "";         // DISPLAY as requireDisplay found it
 
-// What requireDisplay's limit replaced, restored by displayAnswered.
+// What requireDisplay's limit replaced, restored by displayAnswered: the
+// program's whole real-time interval timer (alarm and setitimer share it),
+// its interval included, and the SIGALRM handler.
 struct AnswerLimit {
   bool armed = false;
   struct sigaction previous {};
-  unsigned pending = 0;  // s, an alarm the program had set
+  struct itimerval timer {};  // the program's, as the limit found it
+  struct timespec armedAt {};  // CLOCK_MONOTONIC when the limit replaced it
 };
 AnswerLimit answerLimit;
+
+long long nanosBetween(const struct timespec& from, const struct timespec& to) {
+  return (static_cast<long long>(to.tv_sec) - from.tv_sec) * 1000000000LL + (to.tv_nsec - from.tv_nsec);
+}
 
 struct DisplayLoss {
   bool lost = false;               // an X connection of ours has broken
@@ -117,7 +127,10 @@ void requireDisplay() {
   onAlarm.sa_handler = noAnswer;
   sigemptyset(&onAlarm.sa_mask);
   sigaction(SIGALRM, &onAlarm, &answerLimit.previous);
-  answerLimit.pending = alarm(kAnswerSeconds);
+  struct itimerval limit {};
+  limit.it_value.tv_sec = kAnswerSeconds;
+  clock_gettime(CLOCK_MONOTONIC, &answerLimit.armedAt);
+  setitimer(ITIMER_REAL, &limit, &answerLimit.timer);
   answerLimit.armed = true;
   Display* display = XOpenDisplay(name);
   if (display == nullptr) {
@@ -131,9 +144,23 @@ void requireDisplay() {
 
 void displayAnswered() {
   if (!answerLimit.armed) return;
-  alarm(0);
+  const struct itimerval off {};
+  setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &answerLimit.previous, nullptr);
-  if (answerLimit.pending != 0) alarm(answerLimit.pending);  // an alarm the program had set stays set
+  struct itimerval timer = answerLimit.timer;
+  if (timer.it_value.tv_sec != 0 || timer.it_value.tv_usec != 0) {
+    // The program's timer goes on where it was, less the time the limit
+    // held it; one that fell due meanwhile fires now, then keeps its
+    // interval.
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = (static_cast<long long>(timer.it_value.tv_sec) * 1000000LL + timer.it_value.tv_usec) -
+                           nanosBetween(answerLimit.armedAt, now) / 1000;
+    const long long micros = left >= 1 ? left : 1;
+    timer.it_value.tv_sec = static_cast<time_t>(micros / 1000000LL);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1000000LL);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+  }
   answerLimit = AnswerLimit{};
 }
 
@@ -198,5 +225,71 @@ unsigned long largestPropertyBytes() {
 
 // GLUT names its windows by numbers of its own; the X id comes from GLX.
 unsigned long currentWindow() { return static_cast<unsigned long>(glXGetCurrentDrawable()); }
+
+namespace {
+// The kit's own connection where it is open, else GLUT's: what the server
+// says, not what GLUT noted at its start or an event claimed.
+Display* askingConnection() { return watch.watcher != nullptr ? watch.watcher : glXGetCurrentDisplay(); }
+}  // namespace
+
+bool windowManagerRuns() {
+  Display* display = askingConnection();
+  if (display == nullptr) return false;
+  // Interned once per connection: the name is fixed for the process's screen.
+  static Display* internedOn = nullptr;
+  static Atom selection = None;
+  if (internedOn != display) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WM_S%d", DefaultScreen(display));
+    selection = XInternAtom(display, name, False);
+    internedOn = display;
+  }
+  return XGetSelectionOwner(display, selection) != None;
+}
+
+namespace {
+// The size the server has for a drawable; false when it refuses (a window
+// destroyed meanwhile raises BadDrawable, which the watch notes).
+bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned shownWidth = 0, shownHeight = 0, border = 0, depth = 0;
+  if (XGetGeometry(display, drawable, &root, &x, &y, &shownWidth, &shownHeight, &border, &depth) == 0) return false;
+  width = static_cast<int>(shownWidth);
+  height = static_cast<int>(shownHeight);
+  return true;
+}
+}  // namespace
+
+bool screenSize(int& width, int& height) {
+  Display* display = askingConnection();
+  return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
+}
+
+bool windowHasSize(unsigned long xWindow, int width, int height) {
+  Display* display = askingConnection();
+  int shownWidth = 0;
+  int shownHeight = 0;
+  if (display == nullptr || xWindow == 0 || !sizeOf(display, static_cast<Drawable>(xWindow), shownWidth, shownHeight)) {
+    return true;
+  }
+  return shownWidth == width && shownHeight == height;
+}
+
+void nameWindowClass(unsigned long xWindow) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr || xWindow == 0) return;
+  // The instance is how the program was started, as ICCCM asks (the last
+  // part of argv[0]); the class is the same for every sketch, so that one
+  // rule can match them all.
+  char instance[256];
+  std::snprintf(instance, sizeof instance, "%s", program_invocation_short_name);
+  char className[] = "Easel";
+  XClassHint hint;
+  hint.res_name = instance;
+  hint.res_class = className;
+  XSetClassHint(display, static_cast<Window>(xWindow), &hint);
+  XFlush(display);
+}
 
 }  // namespace easel::platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "frame/app_runner.h"
 #include "frame/platform.h"
@@ -85,24 +86,48 @@ float ofRandomY() {
 void ofSetLogThreshold(int level) { logThreshold = level; }
 int ofGetLogThreshold() { return logThreshold; }
 
+namespace {
+
+// One whole line, written at once: a sketch's log is read as it runs, often
+// through a pipe or a file, and a pipe's reader may be slow.
+void writeLine(int level, const char* text, std::size_t size) {
+  const char* prefix = prefixFor(level);
+  const easel::platform::OutPiece line[] = {
+      {prefix, std::char_traits<char>::length(prefix)}, {text, size}, {"\n", 1}};
+  easel::platform::writeOut(line, 3);
+}
+
+}  // namespace
+
 void ofWriteLog(int level, const char* format, ...) {
   if (level < logThreshold) return;
-  std::printf("%s", prefixFor(level));
+  // Most lines fit here; a longer one is formatted again into the heap.
+  char shortLine[1024];
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(shortLine, sizeof shortLine, format, args);
   va_end(args);
-  std::putchar('\n');
-  // A sketch's log is read as it runs, often through a pipe or a file,
-  // where standard output is fully buffered.
-  std::fflush(stdout);
+  if (length < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<std::size_t>(length) < sizeof shortLine) {
+    va_end(again);
+    writeLine(level, shortLine, static_cast<std::size_t>(length));
+    return;
+  }
+  std::string longLine(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(&longLine[0], longLine.size(), format, again);
+  va_end(again);
+  writeLine(level, longLine.data(), static_cast<std::size_t>(length));
 }
 
 void ofWriteLogText(int level, const std::string& text) {
   if (level < logThreshold) return;
-  std::printf("%s", prefixFor(level));
-  std::puts(text.c_str());
-  std::fflush(stdout);
+  // Every byte of the string, NULs included.
+  writeLine(level, text.data(), text.size());
 }
 
 void ofTintConsole(unsigned short attribute) { easel::platform::tintConsole(attribute); }

@@ -50,11 +50,13 @@ enum : int {
 void ofSetLogThreshold(int level);
 int ofGetLogThreshold();  // the threshold now in force
 // Writes prefix, the printf-formatted message and a newline to standard output,
-// unless level is below the threshold, and flushes it: each line arrives when
-// it is written, also on a pipe or in a file. Levels outside 0-4 have no
-// prefix. Never stops the process.
+// unless level is below the threshold, as one whole line after what stdio
+// holds for it: each line arrives when it is written, also on a pipe or in a
+// file, and a non-blocking pipe that is full is waited out, not lost. Levels
+// outside 0-4 have no prefix. Never stops the process.
 void ofWriteLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The same line with the text written as it is, not as a format.
+// The same line with the text written as it is, not as a format: every byte
+// of it, NULs included.
 void ofWriteLogText(int level, const std::string& text);
 
 // Console attribute word: bits 0-2 foreground blue, green, red; bit 3 bright;

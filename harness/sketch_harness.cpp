@@ -79,6 +79,10 @@ void prepareWindow(int width, int height) {
     const unsigned long native = easel::platform::currentWindow();
     const std::string kept = xpicture::keepContents(native);
     if (!kept.empty()) fail(kept);
+    // Said once, as the first run starts, rather than left to a failed
+    // picture to explain.
+    const std::string unreadable = xpicture::hiddenPartsUnreadable();
+    if (!unreadable.empty()) std::fprintf(stderr, "easel::testing: %s\n", unreadable.c_str());
     if (!xpicture::waitUntilViewable(native, kWaitSeconds, easel::glut::pumpEvents)) {
       fail("the window was not shown within 10 s");
     }

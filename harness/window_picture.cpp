@@ -60,16 +60,23 @@ struct Channel {
 
 }  // namespace
 
-std::string keepContents(unsigned long window) {
-  Display* display = reader();
-  if (display == nullptr) return "the harness could not open its own connection to the X display";
-  const Window xWindow = static_cast<Window>(window);
+namespace {
+// Composite 0.2 or later: what automatic redirection needs.
+bool hasComposite(Display* display) {
   int eventBase = 0;
   int errorBase = 0;
   int major = 0;
   int minor = 2;
-  if (XCompositeQueryExtension(display, &eventBase, &errorBase) &&
-      XCompositeQueryVersion(display, &major, &minor) && (major > 0 || minor >= 2)) {
+  return XCompositeQueryExtension(display, &eventBase, &errorBase) &&
+         XCompositeQueryVersion(display, &major, &minor) && (major > 0 || minor >= 2);
+}
+}  // namespace
+
+std::string keepContents(unsigned long window) {
+  Display* display = reader();
+  if (display == nullptr) return "the harness could not open its own connection to the X display";
+  const Window xWindow = static_cast<Window>(window);
+  if (hasComposite(display)) {
     // Automatic redirection may be shared with a compositing window manager;
     // the server still shows the window as before.
     if (quietly(display, [&] { XCompositeRedirectWindow(display, xWindow, CompositeRedirectAutomatic); })) return "";
@@ -78,6 +85,14 @@ std::string keepContents(unsigned long window) {
   keep.backing_store = Always;
   if (quietly(display, [&] { XChangeWindowAttributes(display, xWindow, CWBackingStore, &keep); })) return "";
   return "the X server keeps no copy of the window's contents (neither Composite nor backing store)";
+}
+
+std::string hiddenPartsUnreadable() {
+  Display* display = reader();
+  if (display == nullptr || hasComposite(display)) return "";
+  if (DoesBackingStore(DefaultScreenOfDisplay(display)) != NotUseful) return "";
+  return "the X server has no Composite extension (0.2 or later) and keeps no backing store: only the parts of the "
+         "window that are on the screen and uncovered can be read back";
 }
 
 bool waitUntilViewable(unsigned long window, double seconds, void (*pump)()) {
@@ -124,7 +139,8 @@ std::string read(unsigned long window, int left, int top, int& width, int& heigh
   });
   if (!answered || image == nullptr) {
     if (image != nullptr) XDestroyImage(image);
-    return "the X server refused to give the window's contents (XGetImage)";
+    const std::string why = hiddenPartsUnreadable();
+    return "the X server refused to give the window's contents (XGetImage)" + (why.empty() ? "" : "; " + why);
   }
   rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 255);
   const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);

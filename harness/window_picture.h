@@ -17,6 +17,12 @@ namespace easel::testing::xpicture {
 // (-1, -1)), cannot be read back. Empty on success, otherwise why not.
 std::string keepContents(unsigned long window);
 
+// What keeps this server from giving back the parts of a window that are
+// covered by other windows or lie off the screen: "" where it has Composite
+// (0.2 or later) or keeps backing store, otherwise a sentence naming what it
+// lacks. The window's parts on the screen and uncovered read back anyway.
+std::string hiddenPartsUnreadable();
+
 // Waits, with a deadline of `seconds`, until the window is viewable: drawing
 // to the front buffer of an unmapped window shows nothing. `pump`, when
 // given, runs between polls so that GLUT can process its events.

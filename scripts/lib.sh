@@ -17,7 +17,11 @@ EASEL_BUILD_PACKAGES=(
 # (xdotool; xprop and xdpyinfo from x11-utils, which the tests use; xwd from
 # x11-apps; the scripts are Python).
 EASEL_XVFB_PACKAGES=(xvfb xdotool x11-utils x11-apps python3)
-EASEL_TEST_PACKAGES=(libgtest-dev)
+# The tests: GoogleTest; window managers that decorate the window (openbox,
+# and icewm, which moves a window by its frame as GNOME's and KDE's do) with
+# wmctrl to ask them to close it, and xrandr (x11-xserver-utils) to resize
+# the screen.
+EASEL_TEST_PACKAGES=(libgtest-dev openbox icewm wmctrl x11-xserver-utils)
 # What a sketch made by new-sketch needs for its own ctest: GoogleTest, and
 # an X server to run on where there is no display.
 EASEL_SKETCH_TEST_PACKAGES=(libgtest-dev xvfb)

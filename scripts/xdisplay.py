@@ -34,11 +34,13 @@ class Xvfb:
     -displayfd makes Xvfb pick a free number and write it once it accepts
     clients, so that parallel runs never race for a number."""
 
-    def __init__(self, screen=SCREEN, timeout=DEADLINE):
+    def __init__(self, screen=SCREEN, timeout=DEADLINE, options=()):
+        """options: more of Xvfb's own, e.g. ("-extension", "Composite") for a server without it."""
         read_end, write_end = os.pipe()
         try:
             self.proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+                 *options],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
         finally:
@@ -144,6 +146,8 @@ def _libx11():
         "XInternAtom": (ul, [p, ctypes.c_char_p, i]),
         "XSendEvent": (i, [p, ul, i, ctypes.c_long, ctypes.POINTER(_XEvent)]),
         "XDestroyWindow": (i, [p, ul]),
+        "XGetSelectionOwner": (ul, [p, ul]),
+        "XDefaultScreen": (i, [p]),
         "XExtendedMaxRequestSize": (ctypes.c_long, [p]),
         "XMaxRequestSize": (ctypes.c_long, [p]),
         "XSync": (i, [p, i]),
@@ -264,6 +268,11 @@ class XConnection:
         self.x.XDestroyWindow(self.dpy, window)
         self.x.XSync(self.dpy, 0)
 
+    def window_manager_runs(self):
+        """Whether a window manager owns the screen's WM_S<n> selection (ICCCM)."""
+        name = f"WM_S{self.x.XDefaultScreen(self.dpy)}".encode()
+        return self.x.XGetSelectionOwner(self.dpy, self.x.XInternAtom(self.dpy, name, 0)) != 0
+
     def largest_request_bytes(self):
         """What one request may carry on this server, BIG-REQUESTS included."""
         return (self.x.XExtendedMaxRequestSize(self.dpy) or self.x.XMaxRequestSize(self.dpy)) * 4
@@ -305,8 +314,9 @@ def xdotool(display, *args, check=True):
 
 
 def place_at_origin(display, window, timeout=DEADLINE):
-    """Moves the window to (0, 0). Without a window manager it sits at (-1, -1),
-    one row and one column off-screen; at (0, 0) the whole client area can be read."""
+    """Moves the window to (0, 0), where the whole client area can be read. The
+    kit opens there when no window manager runs; a freeglut window left to
+    itself sits at (-1, -1), one row and one column off-screen."""
     xdotool(display, "windowmove", window, 0, 0, check=False)
     end = time.monotonic() + timeout
     while time.monotonic() < end:

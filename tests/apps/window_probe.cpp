@@ -22,10 +22,26 @@
 //                      reads the window's title (WM_NAME) back from the
 //                      server: "title BYTES PREFIX" (PREFIX 1 when they are
 //                      the caption's leading bytes) and ends itself
+//   --interval-timer MS
+//                      before opening the window, sets a real-time interval
+//                      timer of MS milliseconds (setitimer) that counts
+//                      SIGALRMs; once 5 have come, "ticks 5" and it ends
+//                      itself, or after 50 intervals without them, measured
+//                      on its own clock, "ticks N" with the count so far
+//   --trips N          full screen and back N times, by itself, at 60 frames a
+//                      second: "windowed X Y" (the origin) once the window has
+//                      held still in windowed mode for half a second, then
+//                      "full X Y W H" (origin and drawable size) once it has
+//                      held still in full screen, and so on; after the last
+//                      "windowed" line it ends itself
+//   --flip-key         the key 'f' flips full screen
 #include <GL/freeglut.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/time.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -44,8 +60,15 @@ struct Options {
   std::string again;     // empty: no second opening
   long captionBytes = -1;  // -1: the caption is left alone
   std::string captionUnit;
+  int intervalMillis = 0;  // 0: no interval timer
+  int trips = 0;           // 0: the screen mode is left alone
+  bool flipKey = false;
 };
 Options options;
+
+volatile std::sig_atomic_t ticks = 0;  // SIGALRMs of --interval-timer
+void countTick(int) { ticks = ticks + 1; }
+std::chrono::steady_clock::time_point timerSet;
 
 ofAppGlutWindow* runningWindow = nullptr;
 std::string caption;  // what --caption set
@@ -94,10 +117,24 @@ class WindowProbe : public testApp {
       ofSetCaption(caption.c_str());
     }
     if (!options.again.empty()) openAgain();
+    if (options.trips > 0) ofSetTargetRate(60);
+  }
+
+  void onKeyDown(int key) override {
+    testApp::onKeyDown(key);
+    if (options.flipKey && key == 'f') ofFlipFullScreen();
   }
 
   void update() override {
     testApp::update();
+    if (options.intervalMillis > 0) {
+      const auto waited = std::chrono::steady_clock::now() - timerSet;
+      if (ticks >= 5 || waited > std::chrono::milliseconds(50 * options.intervalMillis)) {
+        line("ticks ", static_cast<int>(ticks));
+        ofAppGlutWindow::terminateApp();
+      }
+    }
+    if (options.trips > 0) tripStep();
     if (options.logFrames > 0) {
       // About a kilobyte a line, so the buffer is flushed every few frames.
       static const std::string padding(1000, '.');
@@ -164,7 +201,41 @@ class WindowProbe : public testApp {
     line("again returned");
   }
 
+  // One step of --trips: a reading of the window is reported once the same
+  // one has lasted half a second in the mode asked for (window managers
+  // move and resize a window in more than one step).
+  void tripStep() {
+    const bool full = ofGetScreenMode() == OF_SCREEN_FULL;
+    const int now[4] = {ofWindowLeft(), ofWindowTop(), ofWindowWidth(), ofWindowHeight()};
+    const bool reached = full ? glutGet(GLUT_FULL_SCREEN) == 1 && now[2] == ofDisplayWidth() &&
+                                    now[3] == ofDisplayHeight()
+                              : glutGet(GLUT_FULL_SCREEN) == 0 && now[2] == 500 && now[3] == 500;
+    const auto clock = std::chrono::steady_clock::now();
+    if (!reached || std::memcmp(now, held, sizeof now) != 0) {
+      std::memcpy(held, now, sizeof now);
+      heldSince = clock;
+      return;
+    }
+    if (clock - heldSince < std::chrono::milliseconds(500)) return;
+    if (full) {
+      line("full ", now[0], " ", now[1], " ", now[2], " ", now[3]);
+      ofChooseFullScreen(false);
+    } else {
+      line("windowed ", now[0], " ", now[1]);
+      if (tripsDone++ == options.trips) {
+        ofAppGlutWindow::terminateApp();
+        return;
+      }
+      ofChooseFullScreen(true);
+    }
+    held[0] = -1;  // the next reading starts over
+    heldSince = clock;
+  }
+
   bool drawn = false;
+  int tripsDone = 0;
+  int held[4] = {-1, -1, -1, -1};
+  std::chrono::steady_clock::time_point heldSince;
   int passWidth = -1, passHeight = -1;
   int seen[4] = {-1, -1, -1, -1};
 };
@@ -184,6 +255,9 @@ bool parse(int argc, char** argv) {
       .flag("--queries", options.queries)
       .option("--again", value("WHAT", options.again))
       .option("--caption", value("BYTES", options.captionBytes), value("UNIT", options.captionUnit))
+      .option("--interval-timer", value("MS", options.intervalMillis))
+      .option("--trips", value("N", options.trips))
+      .flag("--flip-key", options.flipKey)
       .parse(argc, argv);
 }
 
@@ -196,6 +270,19 @@ int main(int argc, char** argv) {
   ofAddListener(ofCoreEvents.exitEvent, &listener, &Listener::onExit);
   ofAddListener(ofCoreEvents.resizeEvent, &listener, &Listener::onResize);
 
+  if (options.intervalMillis > 0) {
+    struct sigaction onTick {};
+    onTick.sa_handler = countTick;
+    onTick.sa_flags = SA_RESTART;
+    sigemptyset(&onTick.sa_mask);
+    sigaction(SIGALRM, &onTick, nullptr);
+    struct itimerval timer {};
+    timer.it_interval.tv_sec = options.intervalMillis / 1000;
+    timer.it_interval.tv_usec = (options.intervalMillis % 1000) * 1000;
+    timer.it_value = timer.it_interval;
+    timerSet = std::chrono::steady_clock::now();
+    setitimer(ITIMER_REAL, &timer, nullptr);
+  }
   static ofAppGlutWindow window;
   runningWindow = &window;
   ofOpenWindow(&window, 500, 500, OF_SCREEN_WINDOW);

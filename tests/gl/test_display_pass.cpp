@@ -203,6 +203,10 @@ TEST_F(DisplayPass, FullScreenAndBackRestoresWindowedSizeAndPosition) {
   }));
   EXPECT_EQ(ofWindowWidth(), screenWidth);
   EXPECT_EQ(ofWindowHeight(), screenHeight);
+  // No window manager runs here: the kit puts the window over the screen
+  // from its corner (freeglut alone would mirror it to (-100, -80)).
+  EXPECT_EQ(glutGet(GLUT_WINDOW_X), 0);
+  EXPECT_EQ(glutGet(GLUT_WINDOW_Y), 0);
   EXPECT_EQ(state().fullScreen.savedX, 100);
   EXPECT_EQ(state().fullScreen.savedY, 80);
   EXPECT_FALSE(state().run.modeChangePending);

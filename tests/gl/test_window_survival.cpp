@@ -1,9 +1,11 @@
 // The running window against requests that used to break it or move it: full
 // screen asked for and cancelled before a pass, a second window object, a
-// size beyond what GL draws arriving through the reshape callback.
+// size beyond what GL draws imposed by another client, a size claimed by
+// another client's ConfigureNotify.
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
 
 #include <string>
 #include <vector>
@@ -126,30 +128,97 @@ TEST_F(RunningWindow, ASecondWindowObjectInFullScreenBringsTheWindowBack) {
   })) << where();
 }
 
-TEST_F(RunningWindow, ASizeBeyondWhatGlDrawsIsNeitherToldNorDrawnUntilItIsBack) {
+// Another client's connection, for what it does to the window.
+class OtherClient {
+ public:
+  OtherClient() : display_(XOpenDisplay(nullptr)) {}
+  ~OtherClient() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+  Display* display() const { return display_; }
+
+ private:
+  Display* display_;
+};
+
+TEST_F(RunningWindow, ASizeBeyondWhatGlDrawsIsNeitherToldNorDrawnAndTheWindowGoesBack) {
   easel_test::Journal journal;
   easel_test::RecordingApp app(journal);
   easel_test::EventRecorder recorder(journal);
   state().window.attachedApp = &app;
   const int largest = state().window.largestWidth;
   ASSERT_GE(largest, 1);
-  const int frames = state().run.framesDrawn;
 
-  // As GLUT reports a size another client imposed.
-  easel::glut::reshapeCallback(largest + 1000, 300);
-  EXPECT_EQ(ofWindowWidth(), easel_test::kWindowSize);
-  easel::glut::displayPass();
-  EXPECT_EQ(journal.lines, std::vector<std::string>{});
-  EXPECT_EQ(state().run.framesDrawn, frames);
+  // Imposed by another client: the server really has the window that large.
+  {
+    OtherClient other;
+    ASSERT_NE(other.display(), nullptr);
+    XResizeWindow(other.display(), static_cast<Window>(state().window.nativeWindow),
+                  static_cast<unsigned>(largest + 1000), 300);
+    XSync(other.display(), False);
+  }
+  ASSERT_TRUE(pumpUntil([] { return state().window.drawableTooLarge; })) << where();
+  journal.lines.clear();
+  const auto frames = state().run.framesDrawn;
 
-  // Asked back within the largest size: once GLUT reports that, the sketch
-  // hears of it and drawing resumes.
+  // Asked back to the size it had, not to the largest: once the server has
+  // it there, the sketch hears of that and drawing resumes.
   ASSERT_TRUE(pumpUntil([&] { return journal.lines.size() >= 4; })) << where();
-  const std::string size = std::to_string(largest) + " 300 width=" + std::to_string(largest);
+  const std::string size = std::to_string(easel_test::kWindowSize) + " " + std::to_string(easel_test::kWindowSize) +
+                           " width=" + std::to_string(easel_test::kWindowSize);
   EXPECT_EQ(journal.lines[0], "onResize " + size);
   EXPECT_EQ(journal.lines[1], "resizeEvent " + size);
   EXPECT_EQ(journal.lines[2], "draw");
   EXPECT_EQ(journal.lines[3], "drawEvent");
+  EXPECT_EQ(state().run.framesDrawn, frames + 1);
+  state().window.attachedApp = nullptr;
+}
+
+TEST_F(RunningWindow, AConfigureNotifySentByAnotherClientChangesNothing) {
+  easel_test::Journal journal;
+  easel_test::RecordingApp app(journal);
+  easel_test::EventRecorder recorder(journal);
+  state().window.attachedApp = &app;
+  const Window window = static_cast<Window>(state().window.nativeWindow);
+  // Claims no real resize makes: nothing at all, far beyond what X or GL
+  // take, and a plausible size the window does not have.
+  const int claims[][2] = {{0, 0}, {65535, 65535}, {800, 600}};
+  int side = easel_test::kWindowSize;
+  for (const auto& claim : claims) {
+    SCOPED_TRACE(std::to_string(claim[0]) + "x" + std::to_string(claim[1]));
+    journal.lines.clear();
+    {
+      OtherClient other;
+      ASSERT_NE(other.display(), nullptr);
+      XEvent event{};
+      event.xconfigure.type = ConfigureNotify;
+      event.xconfigure.event = window;
+      event.xconfigure.window = window;
+      event.xconfigure.x = kLeft;
+      event.xconfigure.y = kTop;
+      event.xconfigure.width = claim[0];
+      event.xconfigure.height = claim[1];
+      XSendEvent(other.display(), window, False, StructureNotifyMask, &event);
+      XSync(other.display(), False);
+    }
+    // GLUT has had the event once a pass drew after it; whatever the kit
+    // asked of the server because of it has come back once a resize asked
+    // after it has.
+    const auto frames = state().run.framesDrawn;
+    ASSERT_TRUE(pumpUntil([&] { return state().run.framesDrawn >= frames + 2; })) << where();
+    EXPECT_FALSE(state().window.drawableTooLarge);
+    side -= 10;
+    settle(side, side);
+    std::vector<std::string> told;
+    for (const std::string& line : journal.lines) {
+      if (line.rfind("onResize", 0) == 0) told.push_back(line);
+    }
+    const std::string settled = std::to_string(side) + " " + std::to_string(side);
+    EXPECT_EQ(told, std::vector<std::string>{"onResize " + settled + " width=" + std::to_string(side)});
+    EXPECT_TRUE(at(kLeft, kTop)) << where();
+  }
   state().window.attachedApp = nullptr;
 }
 

@@ -85,8 +85,8 @@ class FollowersTest(harness.XvfbTestCase):
 
     def settle_in_corner(self):
         # Squares centred on (0, 0) leave their lower-right quarters in window
-        # pixels 0..9; row and column 0 lie off-screen, so 9 by 9 show.
-        return self.poll_shot(lambda s: s.count_unlike(GREY) == 81 and s.count_unlike(GREY, (1, 1, 9, 9)) == 81,
+        # pixels 0..9, all on the screen (the window opens at (0, 0)).
+        return self.poll_shot(lambda s: s.count_unlike(GREY) == 100 and s.count_unlike(GREY, (0, 0, 9, 9)) == 100,
                               "the squares to settle in the top-left corner")
 
     # ---- the window ------------------------------------------------------------

@@ -30,8 +30,9 @@ class RealInput(harness.ProbeTestCase):
         return self.since(start, f"mouseMoveEvent {x} {y} 0")
 
     def test_pointer_motion_arrives_as_glut_reports_it(self):
-        # Column and row 0 lie off-screen (the window sits at -1, -1).
-        for x, y in [(123, 45), (499, 499), (1, 1), (250, 250)]:
+        # Every pixel can be hovered, row and column 0 too: the window opens
+        # on the screen, at (0, 0).
+        for x, y in [(123, 45), (499, 499), (0, 0), (250, 250)]:
             with self.subTest(point=(x, y)):
                 self.assertEqual(self.move(x, y), [f"onMouseMove {x} {y} @{x},{y}", f"mouseMoveEvent {x} {y} 0"])
 

@@ -68,11 +68,9 @@ def normal_hints_max(display, window):
 class SizeImposedFromOutside(harness.XvfbTestCase):
 
     def test_a_size_beyond_what_gl_draws_is_brought_back(self):
-        # (imposed size, size the sketch is brought back to, given the
-        # largest size the window advertises)
-        rows = [((32767, 32767), lambda m: m), ((20000, 300), lambda m: (m[0], 300)),
-                ((400, 40000), lambda m: (400, m[1]))]
-        for imposed, back in rows:
+        # Whatever the size imposed, the window goes back to the one it had,
+        # not to the largest it may take.
+        for imposed in [(32767, 32767), (20000, 300), (400, 40000)]:
             with self.subTest(imposed=imposed):
                 p = self.start("window_probe", "--sizes")
                 window = harness.find_window(self.x.display, proc=p)
@@ -80,22 +78,21 @@ class SizeImposedFromOutside(harness.XvfbTestCase):
                 largest = normal_hints_max(self.x.display, window)
                 self.assertIsNotNone(largest, "no maximum size advertised")
                 self.assertTrue(1 <= largest[0] < imposed[0] or 1 <= largest[1] < imposed[1], largest)
-                want = back(largest)
 
+                told_before = p.stderr().count("resize 500 500")
                 harness.xdotool(self.x.display, "windowsize", window, *imposed)
-                # Drawing resumes at the size brought back.
-                p.wait_for(lambda lines: f"pass {want[0]} {want[1]}" in lines, timeout=harness.DEADLINE * 2,
-                           what=f"a pass at {want}", stream="stderr")
+                # The sketch hears of the window back at its size.
+                p.wait_for(lambda lines: lines.count("resize 500 500") > told_before, timeout=harness.DEADLINE * 2,
+                           what="a resize back to 500x500", stream="stderr")
                 geometry = harness.window_geometry(self.x.display, window)
-                self.assertEqual((geometry["width"], geometry["height"]), want)
+                self.assertEqual((geometry["width"], geometry["height"]), (500, 500))
 
                 harness.xdotool(self.x.display, "mousemove", "--window", window, 250, 250)
                 harness.xdotool(self.x.display, "key", "Escape")
                 self.assertEqual(p.wait_exit(), 0, p.stderr()[-20:])
                 told = [tuple(map(int, l.split()[1:])) for l in p.stderr() if l.startswith(("resize", "pass"))]
-                self.assertIn(want, told)
-                # Nobody was told of, nor drew at, a size beyond the largest.
-                self.assertEqual([s for s in told if s[0] > largest[0] or s[1] > largest[1]], [], told)
+                # Nobody was told of, nor drew at, another size.
+                self.assertEqual([s for s in told if s != (500, 500)], [], told)
                 self.assertEqual(p.stderr()[-3:], EXIT_SEQUENCE)
 
 

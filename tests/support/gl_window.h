@@ -61,10 +61,7 @@ struct ShownImage {
 
 // Reads a rectangle of the window once the server has caught up with GLUT's
 // connection. With finishGl the context's pending GL work is finished first;
-// without it only what the program itself flushed or swapped is shown. Without
-// a window manager the window sits at (-1, -1): row and column 0 are
-// off-screen, so the rectangle must lie within the visible part (left and
-// top at least 1).
+// without it only what the program itself flushed or swapped is shown.
 inline ShownImage readShownWindow(int left, int top, int width, int height, bool finishGl = true) {
   ShownImage image;
   std::vector<std::uint8_t> rgba;

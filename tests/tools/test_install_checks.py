@@ -46,7 +46,9 @@ exec env -i PATH="$PATH:/usr/bin:/bin" FAKE_LOG="$FAKE_LOG" "$@"
 BASIC_TOOLS = ["bash", "env", "dirname", "basename", "cat", "grep", "sed", "tail", "head", "mktemp", "rm", "mkdir",
                "nproc", "tr", "seq", "sleep", "printf"]
 
-TEST_TOOLS = {"libgtest-dev", "libbenchmark-dev"}
+# What the window tests drive on their X servers: window managers, wmctrl, xrandr.
+DESKTOP_TOOLS = {"openbox", "icewm", "wmctrl", "x11-xserver-utils"}
+TEST_TOOLS = {"libgtest-dev", "libbenchmark-dev"} | DESKTOP_TOOLS
 XVFB_TOOLS = {"xvfb", "xdotool", "x11-utils", "x11-apps"}
 BUILD_TOOLS = {"cmake", "g++", "libglut-dev", "libpoco-dev", "libgl1-mesa-dri"}
 
@@ -124,7 +126,8 @@ class WhatEachScriptInstalls(unittest.TestCase):
             # A new sketch comes with a test: GoogleTest, and Xvfb to run it without a display.
             (("new-sketch", "doodle"), None, BUILD_TOOLS | {"libgtest-dev", "xvfb"},
              {"libbenchmark-dev", "xdotool", "x11-utils", "x11-apps"}),
-            (("test",), None, BUILD_TOOLS | XVFB_TOOLS | {"libgtest-dev", "python3"}, {"libbenchmark-dev"}),
+            (("test",), None, BUILD_TOOLS | XVFB_TOOLS | DESKTOP_TOOLS | {"libgtest-dev", "python3"},
+             {"libbenchmark-dev"}),
             (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"}, {"libgtest-dev"}),
             (("gallery",), None, BUILD_TOOLS | XVFB_TOOLS | {"python3"}, TEST_TOOLS),
         ]

@@ -1,14 +1,17 @@
 // Clock, random numbers, log lines and console tint, checked without a window.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "easel.h"
@@ -384,6 +387,49 @@ TEST_F(Log, EmptyMessagesStillEndTheLine) {
   ofWriteLog(OF_ERROR, "%s", "");
   ofWriteLogText(OF_WARNING, "");
   EXPECT_EQ(capture.text(), "OF_ERROR: \nOF_WARNING: \n");
+}
+
+TEST_F(Log, WritesWholeTextsAndLinesAfterWhatStdioHolds) {
+  StdoutCapture capture;
+  std::printf("unflushed ");  // the program's own output comes first
+  ofWriteLogText(OF_ERROR, std::string("a\0b\0", 4));
+  const std::string longText(5000, 'x');  // beyond any buffer on the stack
+  ofWriteLog(OF_WARNING, "%s|%c|", longText.c_str(), '\0');
+  EXPECT_EQ(capture.text(), std::string("unflushed OF_ERROR: a\0b\0\n", 25) + "OF_WARNING: " + longText +
+                                std::string("|\0|\n", 4));
+}
+
+TEST_F(Log, EveryLineArrivesThroughAFullNonBlockingPipe) {
+  // A slow reader behind a non-blocking standard output: each write that
+  // finds the pipe full fails with EAGAIN, where stdio drops what it holds.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[1]);
+  std::string received;
+  std::thread reader([&] {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(ends[0], chunk, sizeof chunk)) > 0) {
+      received.append(chunk, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  constexpr int kLines = 2000;
+  const std::string padding(1000, '.');
+  for (int i = 0; i < kLines; ++i) ofWriteLog(OF_WARNING, "line %d %s", i, padding.c_str());
+  dup2(saved, STDOUT_FILENO);  // the reader sees the end of the pipe
+  close(saved);
+  reader.join();
+  close(ends[0]);
+
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) expected += "OF_WARNING: line " + std::to_string(i) + " " + padding + "\n";
+  ASSERT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
 }
 
 // ---- Console tint ------------------------------------------------------------
