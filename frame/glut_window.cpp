@@ -95,6 +95,9 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
   glutInitErrorFunc(fatalGlutError);
   int argc = 1;
   glutInit(&argc, glutArgv);
+  // Both connections are open: the server answers. What follows may take
+  // long on a slow CPU, which is no reason to give up on the display.
+  easel::platform::displayAnswered();
 
   if (!displayModeText.empty()) {
     glutInitDisplayString(displayModeText.c_str());
@@ -151,7 +154,6 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
   }
   state.window.lastDisplayWidth = glutGet(GLUT_SCREEN_WIDTH);
   state.window.lastDisplayHeight = glutGet(GLUT_SCREEN_HEIGHT);
-  easel::platform::displayAnswered();
 }
 
 void ofAppGlutWindow::installCallbacks() {

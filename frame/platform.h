@@ -76,13 +76,19 @@ void markExitUnderWay();
 // one line on standard error naming the display and ends the process with
 // status 1: freeglut would name its own program instead of the display, and
 // would wait forever for a server that accepts connections but never answers.
-// The limit stays armed after it returns, over GLUT's own connection and the
-// window's creation, until displayAnswered. Standard input, output and error
+// The limit stays armed after it returns, over GLUT's own connection, until
+// displayAnswered: the server has then answered both connections. The
+// window's creation is left unlimited, since on a slow CPU (a program run
+// under valgrind, a loaded machine) making the GL context may take longer
+// than the limit while the server answers all along. Standard input, output and error
 // are opened on /dev/null first where they are closed: the connection would
-// otherwise take one of their numbers and the log would write into it.
+// otherwise take one of their numbers and the log would write into it. A
+// _NET_SUPPORTING_WM_CHECK on the root that names a window which no longer
+// exists (left by a window manager that was killed) is removed, since
+// glutInit would end the process on it.
 // The connection stays open and serves watchWindow.
 void requireDisplay();
-// The window is open: disarms requireDisplay's limit, restoring the
+// GLUT's connection is open: disarms requireDisplay's limit, restoring the
 // program's real-time interval timer (set by alarm or setitimer) with its
 // interval, less the time the limit held it, and its SIGALRM handler.
 void displayAnswered();
@@ -126,6 +132,8 @@ unsigned long currentWindow();
 bool windowManagerRuns();
 // The screen's size in pixels as it is now, after any RandR change (GLUT
 // keeps the one it found when it started); false when it cannot be asked.
+// Once the window is watched it costs no round trip: the watch connection
+// follows the root's size (see watchWindow).
 bool screenSize(int& width, int& height);
 // The server has `xWindow` at `width` by `height`. A ConfigureNotify can be
 // sent by any client with any size; the server's answer tells a real one.

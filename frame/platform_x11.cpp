@@ -3,6 +3,7 @@
 #include "frame/platform.h"
 
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -20,12 +21,56 @@ namespace easel::platform {
 namespace {
 
 struct WindowWatch {
-  Display* watcher = nullptr;  // second connection, only for StructureNotify on our window
+  Display* watcher = nullptr;  // second connection, only for StructureNotify on our window and the root
   unsigned long window = 0;    // X id of the watched window
   bool gone = false;           // destroyed, or an X error named it as missing
   XErrorHandler previous = nullptr;
+  bool screenKnown = false;    // the root's size below is the server's, kept by its ConfigureNotify
+  int screenWidth = 0;         // pixels
+  int screenHeight = 0;
 };
 WindowWatch watch;
+
+// Set only while forgetStaleManagerCheck asks about a window that may be
+// gone: what a BadWindow would otherwise reach, Xlib's default handler,
+// ends the process.
+XErrorHandler beforeTolerance = nullptr;
+int ignoreMissingWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return beforeTolerance ? beforeTolerance(display, error) : 0;
+}
+
+// A window manager killed without cleaning up (SIGKILL, a crash) leaves the
+// root's _NET_SUPPORTING_WM_CHECK naming its check window, which went with
+// it. freeglut's glutInit follows that name and ends the process with an X
+// error (or a fatal error of its own), so that no sketch starts on that
+// display again until someone removes the property. No manager runs behind
+// a name that leads nowhere: the property goes, under a server grab so that
+// a manager starting at that moment cannot set it in between.
+void forgetStaleManagerCheck(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return;
+  const Window root = DefaultRootWindow(display);
+  XGrabServer(display);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
+    const Window named = *reinterpret_cast<Window*>(data);
+    beforeTolerance = XSetErrorHandler(ignoreMissingWindows);
+    XWindowAttributes attributes;
+    const bool exists = XGetWindowAttributes(display, named, &attributes) != 0;
+    XSetErrorHandler(beforeTolerance);
+    beforeTolerance = nullptr;
+    if (!exists) XDeleteProperty(display, root, check);
+  }
+  if (data != nullptr) XFree(data);
+  XUngrabServer(display);
+  XSync(display, False);
+}
 
 // Runs inside Xlib with its display lock held: it may only note the loss.
 // Calling exit here deadlocks in libX11.
@@ -140,6 +185,7 @@ void requireDisplay() {
     std::exit(1);
   }
   watch.watcher = display;
+  forgetStaleManagerCheck(display);
 }
 
 void displayAnswered() {
@@ -164,6 +210,36 @@ void displayAnswered() {
   answerLimit = AnswerLimit{};
 }
 
+namespace {
+// The size the server has for a drawable; false when it refuses (a window
+// destroyed meanwhile raises BadDrawable, which the watch notes).
+bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned shownWidth = 0, shownHeight = 0, border = 0, depth = 0;
+  if (XGetGeometry(display, drawable, &root, &x, &y, &shownWidth, &shownHeight, &border, &depth) == 0) return false;
+  width = static_cast<int>(shownWidth);
+  height = static_cast<int>(shownHeight);
+  return true;
+}
+
+// Reads what the watch connection has queued: our window destroyed, and the
+// root's new size after a RandR change. An event another client sent
+// (send_event) claims a size; only the server's own is believed.
+void readWatchEvents() {
+  const Window root = DefaultRootWindow(watch.watcher);
+  while (XPending(watch.watcher) > 0) {
+    XEvent event;
+    XNextEvent(watch.watcher, &event);
+    if (event.type == DestroyNotify && event.xdestroywindow.window == watch.window) watch.gone = true;
+    if (event.type == ConfigureNotify && event.xconfigure.window == root && !event.xconfigure.send_event) {
+      watch.screenWidth = event.xconfigure.width;
+      watch.screenHeight = event.xconfigure.height;
+    }
+  }
+}
+}  // namespace
+
 void watchWindow(unsigned long xWindow) {
   Display* display = glXGetCurrentDisplay();
   if (display == nullptr || xWindow == 0) return;
@@ -174,6 +250,11 @@ void watchWindow(unsigned long xWindow) {
   if (watch.watcher == nullptr) watch.watcher = XOpenDisplay(DisplayString(display));
   if (watch.watcher != nullptr) {
     XSelectInput(watch.watcher, static_cast<Window>(xWindow), StructureNotifyMask);
+    // The screen's size is asked once; from then on the root's
+    // ConfigureNotify keeps it, so that asking for it costs no round trip.
+    const Window root = DefaultRootWindow(watch.watcher);
+    XSelectInput(watch.watcher, root, StructureNotifyMask);
+    watch.screenKnown = sizeOf(watch.watcher, root, watch.screenWidth, watch.screenHeight);
     XFlush(watch.watcher);
   }
 }
@@ -181,11 +262,7 @@ void watchWindow(unsigned long xWindow) {
 bool windowGone() {
   if (watch.gone) return true;
   if (watch.watcher == nullptr) return false;
-  while (XPending(watch.watcher) > 0) {
-    XEvent event;
-    XNextEvent(watch.watcher, &event);
-    if (event.type == DestroyNotify && event.xdestroywindow.window == watch.window) watch.gone = true;
-  }
+  readWatchEvents();
   return watch.gone;
 }
 
@@ -247,21 +324,14 @@ bool windowManagerRuns() {
   return XGetSelectionOwner(display, selection) != None;
 }
 
-namespace {
-// The size the server has for a drawable; false when it refuses (a window
-// destroyed meanwhile raises BadDrawable, which the watch notes).
-bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
-  Window root = 0;
-  int x = 0, y = 0;
-  unsigned shownWidth = 0, shownHeight = 0, border = 0, depth = 0;
-  if (XGetGeometry(display, drawable, &root, &x, &y, &shownWidth, &shownHeight, &border, &depth) == 0) return false;
-  width = static_cast<int>(shownWidth);
-  height = static_cast<int>(shownHeight);
-  return true;
-}
-}  // namespace
 
 bool screenSize(int& width, int& height) {
+  if (watch.screenKnown && !watch.gone) {
+    readWatchEvents();
+    width = watch.screenWidth;
+    height = watch.screenHeight;
+    return true;
+  }
   Display* display = askingConnection();
   return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
 }

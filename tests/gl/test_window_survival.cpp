@@ -1,13 +1,15 @@
 // The running window against requests that used to break it or move it: full
 // screen asked for and cancelled before a pass, a second window object, a
 // size beyond what GL draws imposed by another client, a size claimed by
-// another client's ConfigureNotify.
+// another client's ConfigureNotify, of the window or of the screen.
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/glut_window_internal.h"
@@ -220,6 +222,33 @@ TEST_F(RunningWindow, AConfigureNotifySentByAnotherClientChangesNothing) {
     EXPECT_TRUE(at(kLeft, kTop)) << where();
   }
   state().window.attachedApp = nullptr;
+}
+
+TEST_F(RunningWindow, AScreenSizeClaimedByAnotherClientChangesNothing) {
+  const int screenWidth = ofDisplayWidth();
+  const int screenHeight = ofDisplayHeight();
+  ASSERT_GT(screenWidth, 640);
+  {
+    OtherClient other;
+    ASSERT_NE(other.display(), nullptr);
+    const Window root = DefaultRootWindow(other.display());
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = root;
+    event.xconfigure.window = root;
+    event.xconfigure.width = 640;
+    event.xconfigure.height = 480;
+    XSendEvent(other.display(), root, False, StructureNotifyMask, &event);
+    XSync(other.display(), False);
+  }
+  // Believed, the claim would show within a millisecond of reaching the
+  // kit's connection; a second of asking leaves it a thousand times that.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) {
+    ASSERT_EQ(ofDisplayWidth(), screenWidth);
+    ASSERT_EQ(ofDisplayHeight(), screenHeight);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace

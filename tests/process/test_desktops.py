@@ -131,6 +131,36 @@ class BareServer(harness.XvfbTestCase):
         self.assertEqual(passes, ["pass 500 500", "pass 800 600", "pass 500 500"])
 
 
+class AfterAKilledWindowManager(harness.XvfbTestCase):
+    """A manager that dies without cleaning up (SIGKILL, a crash) leaves the
+    root's _NET_SUPPORTING_WM_CHECK naming a window that went with it."""
+
+    def test_a_sketch_still_starts_and_ends(self):
+        wm = subprocess.Popen(["openbox"], env=self.x.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        end = time.monotonic() + harness.DEADLINE
+        while True:
+            with harness.XConnection(self.x.display) as x:
+                if x.window_manager_runs():
+                    break
+            if wm.poll() is not None or time.monotonic() > end:
+                wm.kill()
+                self.fail(f"openbox did not take over the screen (status {wm.poll()})")
+            time.sleep(0.05)
+        wm.kill()
+        wm.wait(timeout=10)
+        left = harness.run_command(["xprop", "-display", self.x.display, "-root", "_NET_SUPPORTING_WM_CHECK"])
+        self.assertIn("window id #", left.stdout, "the killed manager left no check window to name")
+
+        p = self.start("window_probe")
+        window = harness.find_window(self.x.display, proc=p)
+        p.wait_for(lambda lines: "drawn" in lines, what="the first frame", stream="stderr")
+        harness.xdotool(self.x.display, "mousemove", "--window", window, 250, 250)
+        harness.xdotool(self.x.display, "key", "Escape")
+        self.assertEqual(p.wait_exit(), 0, p.stderr()[-20:])
+        self.assertEqual(p.stderr()[-3:], EXIT_SEQUENCE)
+
+
 class WithoutComposite(unittest.TestCase):
     """The harness on an X server without Composite, where nothing keeps a
     copy of a window's contents: pictures are read from what the screen

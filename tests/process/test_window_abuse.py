@@ -159,7 +159,7 @@ class SilentAfterTheFirstConnection:
 
 class ServerSilentAfterTheFirstConnection(harness.XvfbTestCase):
 
-    def test_the_answer_limit_covers_the_whole_window_opening(self):
+    def test_the_answer_limit_covers_gluts_own_connection(self):
         proxy = SilentAfterTheFirstConnection(self.x.display)
         self.addCleanup(proxy.close)
         p = self.start("window_probe", env={"DISPLAY": proxy.display})
@@ -167,10 +167,27 @@ class ServerSilentAfterTheFirstConnection(harness.XvfbTestCase):
             code = p.wait_exit(timeout=harness.DEADLINE)
         except subprocess.TimeoutExpired:
             self.fail(f"still waiting for the display after {harness.DEADLINE} s; stderr: {p.stderr()}")
-        self.assertGreaterEqual(proxy.accepted, 2, "the window opening never made a second connection")
+        self.assertGreaterEqual(proxy.accepted, 2, "GLUT never made its own connection")
         self.assertEqual(code, 1, p.stderr())
         self.assertEqual(p.stderr(), [f'easel: the X display "{proxy.display}" does not answer'])
         self.assertEqual(p.stdout_bytes(), b"")
+
+
+class SlowWindowMaking(harness.XvfbTestCase):
+
+    def test_a_window_that_takes_longer_than_the_answer_limit_to_make_still_opens(self):
+        # The server answers both connections at once; making the window then
+        # takes 7 s, beyond the 5 s limit, as it can under valgrind.
+        shim = os.path.join(harness.APPS_DIR, "libslow_create_window.so")
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        p = self.start("window_probe", env={"LD_PRELOAD": shim, "EASEL_SLOW_CREATE_SECONDS": "7",
+                                            "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"})
+        window = harness.find_window(self.x.display, timeout=harness.DEADLINE * 3, proc=p)
+        p.wait_for(lambda lines: "drawn" in lines, what="the first frame", stream="stderr")
+        harness.xdotool(self.x.display, "mousemove", "--window", window, 250, 250)
+        harness.xdotool(self.x.display, "key", "Escape")
+        self.assertEqual(p.wait_exit(), 0, p.stderr()[-20:])
+        self.assertNotIn("does not answer", "\n".join(p.stderr()))
 
 
 class SecondWindow(harness.XvfbTestCase):
