@@ -103,7 +103,7 @@ void easel::glut::idleTick() {
     const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(ofMillisSinceStart()) -
                                                    static_cast<std::uint32_t>(state.run.tickMillis));
     const int wait = pacingSleepMillis(elapsed, state.run.periodMillis);
-    if (wait >= 0) easel::platform::sleepMillis(wait);
+    if (wait >= 0) easel::platform::waitForNextTick(wait);
   }
   state.run.tickMillis = ofMillisSinceStart();
 

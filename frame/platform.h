@@ -23,16 +23,20 @@ std::uint32_t nowMillis();
 // A value that changes from run to run; seeds the random generator.
 std::uint32_t tickCount();
 
-// Suspends the calling thread for whole milliseconds, the unit frame pacing
-// works in against the millisecond clock; 0 or less returns at once, and so
-// does a sleep during which a signal that ends the sketch arrives (see
-// catchEndingSignals), so that Ctrl-C is never held up by a long period.
+// Suspends the calling thread for whole milliseconds (ofPauseMillis); 0 or
+// less returns at once. It lasts what it asks, whatever signal arrives
+// meanwhile: a pause inside an ending is a pause too.
 void sleepMillis(int milliseconds);
+// The idle tick's pacing wait, whole milliseconds, the unit pacing works in
+// against the millisecond clock: like sleepMillis, but it ends at once when
+// an ending signal arrives (see catchEndingSignals), so that Ctrl-C is never
+// held up by a long period. It needs no descriptor of its own.
+void waitForNextTick(int milliseconds);
 
 namespace testing {
-// Replaces the clock with a settable value; sleeps then advance it instead of
-// blocking, and the requested amount is remembered. Tests only: long runs and
-// pacing are stepped, never waited for.
+// Replaces the clock with a settable value; sleeps and pacing waits then
+// advance it instead of blocking, and the requested amount is remembered.
+// Tests only: long runs and pacing are stepped, never waited for.
 // The fake clock counts 64-bit nanoseconds, as the real one does; the
 // millisecond forms take 64-bit values so that a test can step past 2^32 ms.
 void useFakeClock(std::uint64_t startMillis);
@@ -40,7 +44,8 @@ void useRealClock();
 void setFakeMillis(std::uint64_t millis);
 void advanceFakeMillis(std::uint64_t millis);
 
-// The argument of the last sleepMillis call, or -1 when none since useFakeClock.
+// The argument of the last sleepMillis or waitForNextTick call, or -1 when
+// none since useFakeClock.
 int lastSleepMillis();
 int sleepCount();
 }  // namespace testing
@@ -48,11 +53,13 @@ int sleepCount();
 // ---- Signals and the exit flag ----------------------------------------------
 
 // SIGINT, SIGTERM and SIGHUP end a sketch through its normal exit path. The
-// handler only notes the signal and wakes a pacing sleep; the loop does the
+// handler only notes the signal and ends the loop's wait; the loop does the
 // rest (see endingSignal). A signal whose disposition is not the default
 // when this runs (a handler of the application's own, or SIG_IGN as nohup
 // leaves SIGHUP) is left as it is. A second signal while an exit is under
-// way ends the process at once, by that signal's default action.
+// way ends the process at once, by that signal's default action. The
+// calling thread is the loop's: a signal the kernel gives to another thread
+// (Mesa starts its own) is passed on to it.
 void catchEndingSignals();
 // The ending signal that has arrived, or 0. Polled each idle tick.
 int endingSignal();
