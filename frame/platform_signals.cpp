@@ -1,4 +1,4 @@
-// Ending signals turned into the sketch's normal way out, and the one "exit under way" flag every way out shares.
+// Ending signals noted for the loop, which ends the sketch through the ending module.
 #include "frame/platform.h"
 
 #include <pthread.h>
@@ -28,7 +28,6 @@ namespace {
 pthread_t waitingThread;                      // the loop's thread, whose wait a signal must end
 volatile std::sig_atomic_t waitingKnown = 0;  // waitingThread is set
 volatile std::sig_atomic_t passedOn = 0;      // a signal noted on another thread, on its way to the loop's
-volatile std::sig_atomic_t exitFlag = 0;      // an exit is under way; the close notification must not exit again
 
 // Async-signal-safe: the handler uses it too.
 void restoreDefaultAction(int signal) {
@@ -44,8 +43,8 @@ void onEndingSignal(int signal) {
   if (onLoopThread && passedOn == signal) {
     // The copy passed on below: its only work was to interrupt the wait.
     passedOn = 0;
-  } else if (internal::arrivedSignal != 0 || exitFlag != 0) {
-    // Already ending (a second Ctrl-C, or one during a slow exit): go now.
+  } else if (internal::arrivedSignal != 0) {
+    // A second ending signal (Ctrl-C twice): go now.
     restoreDefaultAction(signal);
     raise(signal);  // delivered as the handler returns, since it is blocked in here
   } else {
@@ -93,8 +92,5 @@ void dieBySignal(int signal) {
   // Unreachable for the ending signals, whose default action ends the process.
   _exit(128 + signal);
 }
-
-bool exitUnderWay() { return exitFlag != 0; }
-void markExitUnderWay() { exitFlag = 1; }
 
 }  // namespace easel::platform
