@@ -2,6 +2,7 @@
 // the process's exit with the first cause's status.
 #include "frame/ending.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -170,6 +171,11 @@ void noteProcessExit() {
   }
 }
 
+void inForkedChild() {
+  platform::releaseSignalsInChild();
+  platform::releaseXInChild();
+}
+
 // The last word of exit processing. Constructed before every other object of
 // the program (101 is the first priority a program may use), so destroyed
 // after all of them and after every atexit handler registered since: the
@@ -198,6 +204,11 @@ __attribute__((init_priority(101))) LastWord lastWord;
 }  // namespace
 
 void beginRun(ofBaseApp* app) {
+  static bool forkWatched = false;
+  if (!forkWatched) {
+    forkWatched = true;
+    pthread_atfork(nullptr, nullptr, inForkedChild);
+  }
   ending.startingProcess = getpid();
   ending.run = Ending::Run();
   ending.run.app = app;

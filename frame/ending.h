@@ -20,7 +20,9 @@ namespace easel::ending {
 // A run begins (ofStartApp, or a harness's start): `app` (may be null) is the
 // application the ending owns from now on and deletes as its last step. The
 // calling process becomes the one that ends sketches: in a process forked
-// from it the exit handler does nothing to the sketch.
+// from it the exit handler does nothing to the sketch, the ending signals
+// have their default actions and the X connections are the child's copies,
+// made harmless (see releaseSignalsInChild and releaseXInChild).
 void beginRun(ofBaseApp* app);
 
 // The run's application, or null (none given, or deleted by the ending).

@@ -66,6 +66,9 @@ int endingSignal();
 // Ends the process by `signal`'s default action, as a shell expects of a
 // program it interrupted: status 128 + the signal number there.
 [[noreturn]] void dieBySignal(int signal);
+// In a forked child, right after fork: the signals catchEndingSignals caught
+// have their default actions again, and none is noted.
+void releaseSignalsInChild();
 
 // ---- X11 --------------------------------------------------------------------
 
@@ -105,6 +108,11 @@ unsigned long watchedWindow();
 // window is open and watched.
 void watchConnections();
 bool displayLost();
+// In a forked child, right after fork: the child's copies of the kit's X
+// connections are pointed at /dev/null, so that nothing the child sends
+// (freeglut's teardown at its exit) reaches the server as the parent's
+// requests; their first read ends in a loss that is only noted.
+void releaseXInChild();
 
 // Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
 // take, keeping the hints already set.

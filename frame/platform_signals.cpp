@@ -28,6 +28,7 @@ namespace {
 pthread_t waitingThread;                      // the loop's thread, whose wait a signal must end
 volatile std::sig_atomic_t waitingKnown = 0;  // waitingThread is set
 volatile std::sig_atomic_t passedOn = 0;      // a signal noted on another thread, on its way to the loop's
+bool ours[3] = {};                            // which of kEndingSignals carry the kit's handler
 
 // Async-signal-safe: the handler uses it too.
 void restoreDefaultAction(int signal) {
@@ -64,7 +65,8 @@ void onEndingSignal(int signal) {
 void catchEndingSignals() {
   waitingThread = pthread_self();
   waitingKnown = 1;
-  for (int signal : internal::kEndingSignals) {
+  for (int i = 0; i < 3; ++i) {
+    const int signal = internal::kEndingSignals[i];
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) != 0) continue;
     // Anything but the default (the program's own handler, SIG_IGN as nohup
@@ -76,7 +78,7 @@ void catchEndingSignals() {
     // Restarting keeps X and Mesa's blocking calls from seeing EINTR; the
     // pacing wait is never restarted, so the signal ends it.
     ending.sa_flags = SA_RESTART;
-    sigaction(signal, &ending, nullptr);
+    if (sigaction(signal, &ending, nullptr) == 0) ours[i] = true;
   }
 }
 
@@ -91,6 +93,16 @@ void dieBySignal(int signal) {
   raise(signal);
   // Unreachable for the ending signals, whose default action ends the process.
   _exit(128 + signal);
+}
+
+void releaseSignalsInChild() {
+  for (int i = 0; i < 3; ++i) {
+    if (ours[i]) restoreDefaultAction(internal::kEndingSignals[i]);
+    ours[i] = false;
+  }
+  internal::arrivedSignal = 0;
+  passedOn = 0;
+  waitingKnown = 0;
 }
 
 }  // namespace easel::platform

@@ -1,4 +1,5 @@
-// X11: the display check with its answer limit, the window watch, display loss, size hints, the current window.
+// X11: the display check with its answer limit, the window watch, display loss, a forked child's copies, size
+// hints, the current window.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
@@ -63,6 +64,7 @@ AnswerLimit answerLimit;
 struct DisplayLoss {
   bool lost = false;        // an X connection of ours has broken
   bool told = false;        // the line naming it has been written
+  bool inChild = false;     // a forked child's copies: a loss is only noted
   Display* glut = nullptr;  // GLUT's connection, as watchConnections found it
   XIOErrorHandler previous = nullptr;  // for the program's own connections
 };
@@ -75,7 +77,7 @@ DisplayLoss loss;
 int noteLostConnection(Display* display) {
   if (display != loss.glut && display != watch.watcher) return loss.previous ? loss.previous(display) : 0;
   loss.lost = true;
-  if (!loss.told) {
+  if (!loss.told && !loss.inChild) {
     loss.told = true;
     std::fprintf(stderr, "easel: the connection to the X display \"%s\" broke (the server shut down or the "
                  "connection was killed)\n", DisplayString(display));
@@ -106,6 +108,27 @@ void connectionLost(Display* display, void*) {
   XSetAfterFunction(display, throwAwayRequests);
   throwAwayRequests(display);
   XSetExtensionErrorHandler(quietAboutExtensions);
+}
+
+// A forked child's copy of a connection: the same socket as the parent's.
+// Pointed at /dev/null instead, the child's requests go nowhere and its
+// first read finds the connection ended. Its extensions are not told when
+// the child's exit closes it: GLX's would have Mesa join renderer threads
+// that only the parent has, and the child would crash there. Only
+// async-signal-safe calls: a child of a process with threads may make no
+// others.
+void pointAtNothing(Display* display) {
+  if (display == nullptr) return;
+  for (_XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next) {
+    extension->close_display = nullptr;
+  }
+  const int fd = ConnectionNumber(display);
+  close(fd);  // so that /dev/null can be opened even at the descriptor limit
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0 && null != fd) {
+    dup3(null, fd, O_CLOEXEC);
+    close(null);
+  }
 }
 
 // A descriptor among 0-2 that is closed would be the next one a socket gets.
@@ -201,6 +224,12 @@ void watchConnections() {
 }
 
 bool displayLost() { return loss.lost; }
+
+void releaseXInChild() {
+  loss.inChild = true;
+  pointAtNothing(loss.glut);
+  pointAtNothing(watch.watcher);
+}
 
 void advertiseLargestSize(unsigned long xWindow, int width, int height) {
   Display* display = glXGetCurrentDisplay();
