@@ -10,7 +10,6 @@
 #include "bench_support.h"
 #include "easel.h"
 #include "frame/glut_window_driver.h"
-#include "frame/platform.h"
 
 namespace {
 
@@ -51,8 +50,5 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // freeglut's exit handler calls the close notification; the kit must not
-  // start a second exit from inside this one.
-  easel::platform::markExitUnderWay();
   return 0;
 }

@@ -77,7 +77,9 @@ void ofOpenOwnWindow(int width, int height, int screenMode);
 // registers the exit handler, seeds the random generator, restarts the clock
 // and runs the window's loop, which for a GLUT window never returns.
 // SIGINT, SIGTERM and SIGHUP then end the sketch through its exit, exitEvent
-// and destructor, unless the program set its own disposition for them first.
+// and destructor and the program's own exit processing, and then the
+// process ends by the signal, unless the program set its own disposition
+// for them first.
 // Without an open window it says so on standard error and ends the process
 // with status 1 (exit, exitEvent and the destructor still run). Called again
 // while an application runs, it says so and deletes the new application
@@ -88,15 +90,19 @@ ofBaseApp* ofGetActiveApp();
 // The window given to ofOpenWindow or made by ofOpenOwnWindow, or null.
 ofAppBaseWindow* ofGetActiveWindow();
 // The exit handler ofStartApp registers with atexit: the application's exit,
-// then exitEvent, then deleting the application. Not for direct calls.
+// then exitEvent, then deleting the application, each that has not run yet.
+// Not for direct calls.
 //
-// Escape, closing the window and its destruction by another program run that
-// sequence at once, while the window and its GL context still exist, and only
-// then call exit(0); so it runs before every atexit handler of the program,
-// those registered before ofStartApp and after it alike, and before static
-// destruction. When the program calls exit itself, the sequence runs from
-// this handler instead, in the usual reverse order of registration: after
-// the handlers registered later than ofStartApp, before the earlier ones.
+// Every cause the kit sees (Escape, closing the window, its destruction by
+// another program, an ending signal, an exception, a lost display) runs
+// those steps at once, while the window and its GL context still exist, and
+// only then calls exit; so they run before every atexit handler of the
+// program, those registered before ofStartApp and after it alike, and
+// before static destruction. When the program calls exit itself, they run
+// from this handler instead, in the usual reverse order of registration:
+// after the handlers registered later than ofStartApp, before the earlier
+// ones. In a process forked from the one that called ofStartApp it does
+// nothing. docs/ending.md has the whole table.
 void ofOnExit();
 
 // Each of these calls the active window; with no active window they do nothing

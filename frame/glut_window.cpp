@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "frame/app_runner_internal.h"
+#include "frame/ending.h"
 #include "frame/events.h"
 #include "frame/platform.h"
 #include "frame/services.h"
@@ -43,11 +43,7 @@ void fatalGlutError(const char* format, va_list args) {
   const char* words = text;
   while (*words == ' ') ++words;
   std::fprintf(stderr, "easel: freeglut: %s\n", words);
-  // finishSketch does nothing once an exit is under way, when exit's own
-  // handlers may be running and a second exit would be undefined.
-  easel::finishSketch(1);
-  std::fflush(nullptr);
-  _exit(1);
+  easel::ending::endNow(1);
 }
 
 // Saturating conversion for periods: 1000 / rate may be NaN or beyond int.
@@ -87,7 +83,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     std::fputs("easel: one window per process: a window is already open (ofOpenWindow, ofOpenOwnWindow or open "
                "called again)\n",
                stderr);
-    easel::finishSketch(1);
+    easel::ending::end(1);
     return;
   }
   state.window.windowOpen = true;
@@ -180,9 +176,10 @@ void ofAppGlutWindow::installCallbacks() {
   state.window.nativeWindow = easel::platform::currentWindow();
   easel::platform::watchWindow(state.window.nativeWindow);
   easel::glut::applyKeyRepeat();
-  // A lost server: freeglut's exit-time teardown of the dead connection
-  // would only add misleading lines after the one naming the cause.
-  easel::platform::endOnDisplayLoss(easel::runExitSequence);
+  // A lost server ends the sketch as any cause does, its X calls failing harmlessly.
+  easel::platform::watchConnections();
+  // freeglut's exit-time teardown calls the close notification from now on.
+  easel::ending::watchForProcessExit();
 }
 
 void ofAppGlutWindow::runLoop(ofBaseApp* app) {
@@ -383,7 +380,7 @@ void ofAppGlutWindow::setDisplayModeText(const std::string& text) { displayModeT
 
 void ofAppGlutWindow::terminateApp() {
   ofWriteLog(OF_VERBOSE, "GLUT OF app is being terminated!");
-  easel::finishSketch(0);
+  easel::ending::end(0);
 }
 
-void easel::glut::closeGuardProc() { easel::finishSketch(0); }
+void easel::glut::closeGuardProc() { easel::ending::end(0); }

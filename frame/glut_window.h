@@ -110,7 +110,9 @@ class ofAppGlutWindow : public ofAppBaseWindow {
   void setDisplayModeText(const std::string& text);
   const std::string& getDisplayModeText() const { return displayModeText; }
 
-  // Ends the process with status 0, exit handlers running (Escape does this).
+  // Ends the sketch with status 0 (Escape does this): exit, exitEvent, the
+  // destructor, then the process's exit handlers. Called during an ending,
+  // it only notes the call.
   static void terminateApp();
 
  private:

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/app_runner_internal.h"
+#include "frame/app_runner.h"
+#include "frame/ending.h"
 #include "frame/glut_window.h"
 #include "frame/platform.h"
 
@@ -86,25 +87,23 @@ inline GlutWindowState& glutWindowState() { return windowState; }
 namespace glut {
 // Runs application code (a handler, or a notification that reaches
 // listeners) from a GLUT callback. An exception ends the sketch: one line
-// naming `where` and what it said, the exit sequence, status 1. An ending
-// signal that arrived meanwhile ends it as soon as the code returns.
-// Returns false when the sketch has ended: the caller stops there (under the
+// naming `where` and what it said, then the ending with status 1. An ending
+// signal or a lost display noted meanwhile ends it as soon as the code
+// returns. Once the ending is under way nothing more is called. Returns
+// false when the sketch has ended: the caller stops there (under the
 // harness the process goes on).
 template <class Code>
 bool callApp(const char* where, Code code) {
+  if (ending::over()) return false;
   try {
     code();
   } catch (...) {
-    reportException(where);
+    ending::reportException(where);
     windowState.window.attachedApp = nullptr;
-    finishSketch(1);
+    ending::end(1);
     return false;
   }
-  if (platform::endingSignal() != 0) {
-    finishBySignal(platform::endingSignal());
-    return false;
-  }
-  return true;
+  return !ending::takeUpArrivals();
 }
 
 // What runLoop does before GLUT's loop: attaches the application, calls its

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "frame/app_runner_internal.h"
+#include "frame/ending.h"
 #include "frame/events.h"
 #include "frame/glut_window_driver.h"
 #include "frame/platform.h"
@@ -43,6 +43,9 @@ void easel::glut::displayPass() {
   // A drawable larger than GL can draw crashes the driver on the first GL
   // call: nothing happens until the reshape callback has it back.
   if (state.window.drawableTooLarge) return;
+  // Nor after an ending signal or a lost display: a swap over a dead
+  // connection has Mesa size the drawable from queries that failed.
+  if (easel::ending::takeUpArrivals()) return;
   easel::glut::carryOutScreenMode();
 
   const int height = ofWindowHeight();
@@ -88,13 +91,10 @@ void easel::glut::idleTick() {
   using easel::glut::callApp;
 
   if (easel::platform::windowGone()) {
-    easel::finishSketch(0);
+    easel::ending::end(0);
     return;
   }
-  if (easel::platform::endingSignal() != 0) {
-    easel::finishBySignal(easel::platform::endingSignal());
-    return;
-  }
+  if (easel::ending::takeUpArrivals()) return;
 
   if (state.run.framesDrawn != 0 && state.run.pacingOn) {
     // Whole milliseconds against the millisecond clock. The difference is
@@ -103,7 +103,9 @@ void easel::glut::idleTick() {
     const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(ofMillisSinceStart()) -
                                                    static_cast<std::uint32_t>(state.run.tickMillis));
     const int wait = pacingSleepMillis(elapsed, state.run.periodMillis);
-    if (wait >= 0) easel::platform::sleepMillis(wait);
+    if (wait >= 0) easel::platform::waitForNextTick(wait);
+    // A signal ends the wait so that the sketch ends at once, before update.
+    if (easel::ending::takeUpArrivals()) return;
   }
   state.run.tickMillis = ofMillisSinceStart();
 

@@ -24,16 +24,20 @@ std::uint32_t nowMillis();
 // A value that changes from run to run; seeds the random generator.
 std::uint32_t tickCount();
 
-// Suspends the calling thread for whole milliseconds, the unit frame pacing
-// works in against the millisecond clock; 0 or less returns at once, and so
-// does a sleep during which a signal that ends the sketch arrives (see
-// catchEndingSignals), so that Ctrl-C is never held up by a long period.
+// Suspends the calling thread for whole milliseconds (ofPauseMillis); 0 or
+// less returns at once. It lasts what it asks, whatever signal arrives
+// meanwhile: a pause inside an ending is a pause too.
 void sleepMillis(int milliseconds);
+// The idle tick's pacing wait, whole milliseconds, the unit pacing works in
+// against the millisecond clock: like sleepMillis, but it ends at once when
+// an ending signal arrives (see catchEndingSignals), so that Ctrl-C is never
+// held up by a long period. It needs no descriptor of its own.
+void waitForNextTick(int milliseconds);
 
 namespace testing {
-// Replaces the clock with a settable value; sleeps then advance it instead of
-// blocking, and the requested amount is remembered. Tests only: long runs and
-// pacing are stepped, never waited for.
+// Replaces the clock with a settable value; sleeps and pacing waits then
+// advance it instead of blocking, and the requested amount is remembered.
+// Tests only: long runs and pacing are stepped, never waited for.
 // The fake clock counts 64-bit nanoseconds, as the real one does; the
 // millisecond forms take 64-bit values so that a test can step past 2^32 ms.
 void useFakeClock(std::uint64_t startMillis);
@@ -41,33 +45,31 @@ void useRealClock();
 void setFakeMillis(std::uint64_t millis);
 void advanceFakeMillis(std::uint64_t millis);
 
-// The argument of the last sleepMillis call, or -1 when none since useFakeClock.
+// The argument of the last sleepMillis or waitForNextTick call, or -1 when
+// none since useFakeClock.
 int lastSleepMillis();
 int sleepCount();
 }  // namespace testing
 
-// ---- Signals and the exit flag ----------------------------------------------
+// ---- Signals ----------------------------------------------------------------
 
 // SIGINT, SIGTERM and SIGHUP end a sketch through its normal exit path. The
-// handler only notes the signal and wakes a pacing sleep; the loop does the
-// rest (see endingSignal). A signal whose disposition is not the default
+// handler only notes the first one and ends the loop's wait; the loop ends
+// the sketch (frame/ending.h). A signal whose disposition is not the default
 // when this runs (a handler of the application's own, or SIG_IGN as nohup
-// leaves SIGHUP) is left as it is. A second signal while an exit is under
-// way ends the process at once, by that signal's default action.
+// leaves SIGHUP) is left as it is. A second ending signal ends the process at
+// once, by its default action: Ctrl-C twice always works. The calling thread
+// is the loop's: a signal the kernel gives to another thread (Mesa starts
+// its own) is passed on to it.
 void catchEndingSignals();
-// The ending signal that has arrived, or 0. Polled each idle tick.
+// The first ending signal that has arrived, or 0.
 int endingSignal();
 // Ends the process by `signal`'s default action, as a shell expects of a
 // program it interrupted: status 128 + the signal number there.
 [[noreturn]] void dieBySignal(int signal);
-
-// One process-wide "exit under way" flag: freeglut's own exit handler calls
-// the close notification again during every exit, which must not start a
-// second one. The kit's own ends (Escape, window close or loss, an ending
-// signal), a lost display, a display that cannot be opened, and the exit
-// handler, for exits the kit did not start, mark it.
-bool exitUnderWay();
-void markExitUnderWay();
+// In a forked child, right after fork: the signals catchEndingSignals caught
+// have their default actions again, and none is noted.
+void releaseSignalsInChild();
 
 // ---- X11 --------------------------------------------------------------------
 
@@ -104,13 +106,21 @@ bool windowGone();
 // The watched X window id, or 0.
 unsigned long watchedWindow();
 
-// Once either X connection (GLUT's, the watch's) is lost: one line naming the
-// display, displayLost() turns true, `lastWords` runs (the exit sequence)
-// and the process ends with status 1 without the exit handlers, which would
-// tear the dead connection down and add misleading lines of their own.
-// Needs watchWindow first.
-void endOnDisplayLoss(bool (*lastWords)());
+// Watches GLUT's connection (the current context's) and the window watch's
+// for loss. Once one breaks: one line naming the display, displayLost()
+// turns true, and where Xlib would end the process it marks the connection
+// dead instead, so that the sketch ends as for any other cause. Requests
+// made on a dead connection are thrown away as they are made (libX11 never
+// empties its output buffer there, and once it is full its callers crash),
+// and complaints about extensions missing on it are dropped. Call once the
+// window is open and watched.
+void watchConnections();
 bool displayLost();
+// In a forked child, right after fork: the child's copies of the kit's X
+// connections are pointed at /dev/null, so that nothing the child sends
+// (freeglut's teardown at its exit) reaches the server as the parent's
+// requests; their first read ends in a loss that is only noted.
+void releaseXInChild();
 
 // Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
 // take, keeping the hints already set.
@@ -160,6 +170,12 @@ SwapControl setSwapInterval(int interval);
 
 // True when `name` appears as a whole space-separated token of `list`.
 bool hasExtensionToken(const char* list, const char* name);
+
+// Makes no GL context current. Once the display is lost, GL calls then do
+// nothing, where Mesa would size the window's buffers from geometry queries
+// that failed (gigabytes, seen here) at each swap. Only where no GL call is
+// under way.
+void dropCurrentContext();
 
 // ---- Standard output and the terminal -----------------------------------------
 

@@ -1,4 +1,4 @@
-// The swap interval through the first swap-control extension GLX lists for the screen, and the test of that list.
+// The swap interval through the first swap-control extension GLX lists for the screen, the test of that list, and letting go of the context.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
@@ -50,6 +50,10 @@ SwapControl setSwapInterval(int interval) {
     }
   }
   return SwapControl::Missing;
+}
+
+void dropCurrentContext() {
+  if (Display* display = glXGetCurrentDisplay()) glXMakeCurrent(display, None, nullptr);
 }
 
 }  // namespace easel::platform

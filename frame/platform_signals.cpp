@@ -1,7 +1,7 @@
-// Ending signals turned into the sketch's normal way out, and the one "exit under way" flag every way out shares.
+// Ending signals noted for the loop, which ends the sketch through the ending module.
 #include "frame/platform.h"
 
-#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,18 +13,22 @@ namespace easel::platform {
 
 namespace internal {
 volatile std::sig_atomic_t arrivedSignal = 0;
-int wakeRead = -1;
+
+sigset_t endingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
 }  // namespace internal
 
 namespace {
 
-// Read by the signal handler, so of a type it may read.
-volatile std::sig_atomic_t exitFlag = 0;  // an exit is under way; the close notification must not exit again
-
-// ---- Ending signals: the handler notes and wakes, the loop ends the sketch --
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int wakeWrite = -1;  // the self-pipe's write end, for the handler
+// Read and written by the handler, so of types it may use.
+pthread_t waitingThread;                      // the loop's thread, whose wait a signal must end
+volatile std::sig_atomic_t waitingKnown = 0;  // waitingThread is set
+volatile std::sig_atomic_t passedOn = 0;      // a signal noted on another thread, on its way to the loop's
+bool ours[3] = {};                            // which of kEndingSignals carry the kit's handler
 
 // Async-signal-safe: the handler uses it too.
 void restoreDefaultAction(int signal) {
@@ -35,18 +39,23 @@ void restoreDefaultAction(int signal) {
 }
 
 void onEndingSignal(int signal) {
-  if (internal::arrivedSignal != 0 || exitFlag != 0) {
-    // Already ending (a second Ctrl-C, or one during a slow exit): go now.
+  const int savedErrno = errno;
+  const bool onLoopThread = waitingKnown != 0 && pthread_equal(pthread_self(), waitingThread) != 0;
+  if (onLoopThread && passedOn == signal) {
+    // The copy passed on below: its only work was to interrupt the wait.
+    passedOn = 0;
+  } else if (internal::arrivedSignal != 0) {
+    // A second ending signal (Ctrl-C twice): go now.
     restoreDefaultAction(signal);
     raise(signal);  // delivered as the handler returns, since it is blocked in here
-    return;
-  }
-  internal::arrivedSignal = signal;
-  const int savedErrno = errno;
-  if (wakeWrite >= 0) {
-    const char byte = 1;
-    ssize_t ignored = write(wakeWrite, &byte, 1);
-    (void)ignored;
+  } else {
+    internal::arrivedSignal = signal;
+    // The kernel gives a signal to any thread that does not block it, Mesa's
+    // own among them; the loop's thread may be waiting, or about to.
+    if (waitingKnown != 0 && !onLoopThread) {
+      passedOn = signal;
+      pthread_kill(waitingThread, signal);
+    }
   }
   errno = savedErrno;
 }
@@ -54,14 +63,10 @@ void onEndingSignal(int signal) {
 }  // namespace
 
 void catchEndingSignals() {
-  if (internal::wakeRead < 0) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-      internal::wakeRead = fds[0];
-      wakeWrite = fds[1];
-    }
-  }
-  for (int signal : kEndingSignals) {
+  waitingThread = pthread_self();
+  waitingKnown = 1;
+  for (int i = 0; i < 3; ++i) {
+    const int signal = internal::kEndingSignals[i];
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) != 0) continue;
     // Anything but the default (the program's own handler, SIG_IGN as nohup
@@ -69,12 +74,11 @@ void catchEndingSignals() {
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction ending {};
     ending.sa_handler = onEndingSignal;
-    sigemptyset(&ending.sa_mask);
-    for (int other : kEndingSignals) sigaddset(&ending.sa_mask, other);
+    ending.sa_mask = internal::endingSignalSet();
     // Restarting keeps X and Mesa's blocking calls from seeing EINTR; the
-    // pacing sleep is woken through the pipe instead.
+    // pacing wait is never restarted, so the signal ends it.
     ending.sa_flags = SA_RESTART;
-    sigaction(signal, &ending, nullptr);
+    if (sigaction(signal, &ending, nullptr) == 0) ours[i] = true;
   }
 }
 
@@ -85,13 +89,20 @@ void dieBySignal(int signal) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
   // Unreachable for the ending signals, whose default action ends the process.
   _exit(128 + signal);
 }
 
-bool exitUnderWay() { return exitFlag != 0; }
-void markExitUnderWay() { exitFlag = 1; }
+void releaseSignalsInChild() {
+  for (int i = 0; i < 3; ++i) {
+    if (ours[i]) restoreDefaultAction(internal::kEndingSignals[i]);
+    ours[i] = false;
+  }
+  internal::arrivedSignal = 0;
+  passedOn = 0;
+  waitingKnown = 0;
+}
 
 }  // namespace easel::platform

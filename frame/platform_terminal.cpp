@@ -3,6 +3,8 @@
 #include "frame/platform.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -62,10 +64,18 @@ void writeOut(const OutPiece* pieces, int count) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return;  // nobody reads any more
       // Full: wait for room, or for a signal that ends the sketch, which
-      // must not be held up by a reader that has stopped reading.
-      struct pollfd waits[2] = {{STDOUT_FILENO, POLLOUT, 0}, {internal::wakeRead, POLLIN, 0}};
-      if (poll(waits, internal::wakeRead >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return;
-      if (internal::arrivedSignal != 0) return;
+      // must not be held up by a reader that has stopped reading. As in the
+      // pacing wait, the ending signals stay blocked from the test of the
+      // flag to the wait, which unblocks them atomically.
+      const sigset_t ending = internal::endingSignalSet();
+      sigset_t during;
+      pthread_sigmask(SIG_BLOCK, &ending, &during);
+      struct pollfd room = {STDOUT_FILENO, POLLOUT, 0};
+      const int polled = internal::arrivedSignal != 0 ? 0 : ppoll(&room, 1, nullptr, &during);
+      const int failure = errno;
+      const bool signalled = internal::arrivedSignal != 0;
+      pthread_sigmask(SIG_SETMASK, &during, nullptr);
+      if (signalled || (polled < 0 && failure != EINTR)) return;
       continue;
     }
     auto done = static_cast<std::size_t>(wrote);

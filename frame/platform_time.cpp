@@ -1,10 +1,12 @@
-// The clock, the pacing sleep and the tick count, with the fake clock that tests step instead of waiting.
+// The clock, the pause, the pacing wait and the tick count, with the fake clock that tests step instead of waiting.
 #include "frame/platform.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "frame/platform_internal.h"
@@ -43,31 +45,49 @@ std::uint32_t tickCount() {
          static_cast<std::uint32_t>(getpid()) * 2654435761u;
 }
 
+namespace {
+
+// The fake clock's side of both waits: advance instead of blocking, and
+// remember what was asked.
+bool fakeWait(int milliseconds) {
+  if (!clockSeam.fake) return false;
+  clockSeam.lastSleep = milliseconds;
+  ++clockSeam.sleeps;
+  if (milliseconds > 0) clockSeam.fakeNanos += static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;
+  return true;
+}
+
+timespec asTimespec(std::uint64_t nanos) {
+  return timespec{static_cast<time_t>(nanos / 1000000000u), static_cast<long>(nanos % 1000000000u)};
+}
+
+}  // namespace
+
 void sleepMillis(int milliseconds) {
-  if (clockSeam.fake) {
-    clockSeam.lastSleep = milliseconds;
-    ++clockSeam.sleeps;
-    if (milliseconds > 0) clockSeam.fakeNanos += static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;
-    return;
+  if (fakeWait(milliseconds) || milliseconds <= 0) return;
+  // nanosleep is never restarted after a signal handler: go on with what is left.
+  timespec left = asTimespec(static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli);
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
-  if (milliseconds <= 0 || internal::arrivedSignal != 0) return;
-  if (internal::wakeRead < 0) {
-    timespec ts{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-    return;
-  }
-  // Waiting on the self-pipe instead of nanosleep closes the gap between
-  // testing for a signal and starting to sleep: a byte written in between
-  // ends the wait at once.
+}
+
+void waitForNextTick(int milliseconds) {
+  if (fakeWait(milliseconds) || milliseconds <= 0) return;
+  // The ending signals stay blocked from the test of the flag to the wait,
+  // which unblocks them atomically: one that comes in between is delivered
+  // inside ppoll and ends it. One delivered to another thread is passed on
+  // to this one (platform_signals.cpp), so it ends the wait too.
+  const sigset_t ending = internal::endingSignalSet();
+  sigset_t during;
+  pthread_sigmask(SIG_BLOCK, &ending, &during);
   const std::uint64_t deadline = nowNanos() + static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;
   for (;;) {
     const std::uint64_t now = nowNanos();
-    if (now >= deadline || internal::arrivedSignal != 0) return;
-    const std::uint64_t leftMillis = (deadline - now + kNanosPerMilli - 1) / kNanosPerMilli;
-    pollfd wake{internal::wakeRead, POLLIN, 0};
-    if (poll(&wake, 1, static_cast<int>(leftMillis)) > 0) return;
+    if (now >= deadline || internal::arrivedSignal != 0) break;
+    const timespec left = asTimespec(deadline - now);
+    ppoll(nullptr, 0, &left, &during);
   }
+  pthread_sigmask(SIG_SETMASK, &during, nullptr);
 }
 
 namespace testing {

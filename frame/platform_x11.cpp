@@ -1,11 +1,13 @@
-// X11: the display check with its answer limit, the window watch, display loss, size hints, the current window,
-// what the server says of the screen, the window's size and the window manager, the window's class.
+// X11: the display check with its answer limit, the window watch, display loss, a forked child's copies, size
+// hints, the current window, what the server says of the screen, the window's size and the window manager, the
+// window's class.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xext.h>
 #include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,6 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "frame/ending.h"
+// Last: the output buffer of a dead connection is emptied by hand, and this
+// header's min and max macros must not reach the others.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace easel::platform {
 namespace {
@@ -108,29 +117,73 @@ long long nanosBetween(const struct timespec& from, const struct timespec& to) {
 }
 
 struct DisplayLoss {
-  bool lost = false;               // an X connection of ours has broken
-  bool (*lastWords)() = nullptr;   // runs before the process ends
+  bool lost = false;        // an X connection of ours has broken
+  bool told = false;        // the line naming it has been written
+  bool inChild = false;     // a forked child's copies: a loss is only noted
+  Display* glut = nullptr;  // GLUT's connection, as watchConnections found it
+  XIOErrorHandler previous = nullptr;  // for the program's own connections
 };
 DisplayLoss loss;
 
-// Xlib's own I/O error handler writes its line and calls exit itself, whose
-// handlers then tear the dead connection down (freeglut's adds a misleading
-// "extension missing" line): this one writes the line and returns, so that
-// Xlib goes on to the exit handler below. The display is unlocked here.
+// Runs where Xlib found a connection broken, the display unlocked. Xlib's own
+// writes its line and then calls exit from wherever the loss was found; this
+// one writes the kit's line once and returns, so that Xlib goes on to
+// connectionLost below.
 int noteLostConnection(Display* display) {
+  if (display != loss.glut && display != watch.watcher) return loss.previous ? loss.previous(display) : 0;
   loss.lost = true;
-  std::fprintf(stderr, "easel: the connection to the X display \"%s\" broke (the server shut down or the connection "
-               "was killed)\n", DisplayString(display));
+  if (!loss.told && !loss.inChild) {
+    loss.told = true;
+    std::fprintf(stderr, "easel: the connection to the X display \"%s\" broke (the server shut down or the "
+                 "connection was killed)\n", DisplayString(display));
+  }
   return 0;
 }
 
-// What Xlib calls once the I/O error handler has returned; it must not return.
-void connectionLost(Display*, void*) {
+// What a dead connection's last request looks like: nothing a later one could extend.
+xReq nothingToExtend{};
+
+// After every request on a dead connection. libX11 sends nothing there, so
+// its output buffer only fills, and once it is full every request returns
+// null to a caller that writes into it (freeglut, GLX, Xlib itself).
+int throwAwayRequests(Display* display) {
+  display->bufptr = display->buffer;
+  display->last_req = reinterpret_cast<char*>(&nothingToExtend);
+  return 0;
+}
+
+// Over a dead connection every extension looks missing; saying so would
+// only mislead after the line that names the cause.
+int quietAboutExtensions(Display*, _Xconst char*, _Xconst char*) { return 0; }
+
+// Where Xlib would call exit itself. Returning marks the connection dead:
+// every later call on it returns at once, and the loop ends the sketch.
+void connectionLost(Display* display, void*) {
   loss.lost = true;
-  markExitUnderWay();
-  if (loss.lastWords != nullptr) loss.lastWords();
-  std::fflush(nullptr);
-  _exit(1);
+  XSetAfterFunction(display, throwAwayRequests);
+  throwAwayRequests(display);
+  XSetExtensionErrorHandler(quietAboutExtensions);
+}
+
+// A forked child's copy of a connection: the same socket as the parent's.
+// Pointed at /dev/null instead, the child's requests go nowhere and its
+// first read finds the connection ended. Its extensions are not told when
+// the child's exit closes it: GLX's would have Mesa join renderer threads
+// that only the parent has, and the child would crash there. Only
+// async-signal-safe calls: a child of a process with threads may make no
+// others.
+void pointAtNothing(Display* display) {
+  if (display == nullptr) return;
+  for (_XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next) {
+    extension->close_display = nullptr;
+  }
+  const int fd = ConnectionNumber(display);
+  close(fd);  // so that /dev/null can be opened even at the descriptor limit
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0 && null != fd) {
+    dup3(null, fd, O_CLOEXEC);
+    close(null);
+  }
 }
 
 // A descriptor among 0-2 that is closed would be the next one a socket gets.
@@ -164,8 +217,7 @@ void requireDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
-    markExitUnderWay();
-    std::exit(1);
+    easel::ending::endNow(1);
   }
   probedDisplay = name;
   struct sigaction onAlarm{};
@@ -181,8 +233,7 @@ void requireDisplay() {
   if (display == nullptr) {
     displayAnswered();
     std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
-    markExitUnderWay();
-    std::exit(1);
+    easel::ending::endNow(1);
   }
   watch.watcher = display;
   forgetStaleManagerCheck(display);
@@ -268,14 +319,21 @@ bool windowGone() {
 
 unsigned long watchedWindow() { return watch.window; }
 
-void endOnDisplayLoss(bool (*lastWords)()) {
-  loss.lastWords = lastWords;
-  XSetIOErrorHandler(noteLostConnection);
-  if (Display* glut = glXGetCurrentDisplay()) XSetIOErrorExitHandler(glut, connectionLost, nullptr);
+void watchConnections() {
+  const XIOErrorHandler previous = XSetIOErrorHandler(noteLostConnection);
+  if (previous != noteLostConnection) loss.previous = previous;
+  loss.glut = glXGetCurrentDisplay();
+  if (loss.glut != nullptr) XSetIOErrorExitHandler(loss.glut, connectionLost, nullptr);
   if (watch.watcher != nullptr) XSetIOErrorExitHandler(watch.watcher, connectionLost, nullptr);
 }
 
 bool displayLost() { return loss.lost; }
+
+void releaseXInChild() {
+  loss.inChild = true;
+  pointAtNothing(loss.glut);
+  pointAtNothing(watch.watcher);
+}
 
 void advertiseLargestSize(unsigned long xWindow, int width, int height) {
   Display* display = glXGetCurrentDisplay();

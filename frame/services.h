@@ -70,6 +70,7 @@ void ofUntintConsole();
 // ---- Time and display --------------------------------------------------------
 
 // Suspends the thread for that many milliseconds; 0 or a negative count returns at once.
+// It lasts that long even when a signal that ends the sketch arrives meanwhile.
 void ofPauseMillis(int milliseconds);
 // Vertical sync on (swap interval 1) or off (0) for the window's context, where
 // a GLX swap-control extension is listed; otherwise silently nothing. Needs the

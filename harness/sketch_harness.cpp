@@ -5,8 +5,8 @@
 //    detachApp, drawsToFront, longestSide), and from the window module
 //    behind it beginRun, the input dispatch (dispatchKey, dispatchMotion,
 //    dispatchButton) and reshapeCallback;
-//  - frame/app_runner_internal.h: installApp, runExitSequence,
-//    rearmExitSequence, setFinishHook;
+//  - frame/app_runner_internal.h: installApp;
+//  - frame/ending.h: keepProcess, completeRun (the ending of a run);
 //  - frame/platform.h: testing::useFakeClock, advanceFakeMillis, useRealClock;
 //    currentWindow (and requireDisplay, through the window's open);
 //  - graphics/drawing_state_internal.h: resetDrawingState.
@@ -21,6 +21,7 @@
 
 #include "easel.h"
 #include "frame/app_runner_internal.h"
+#include "frame/ending.h"
 #include "frame/glut_window_driver.h"
 #include "frame/platform.h"
 #include "graphics/drawing_state_internal.h"
@@ -39,7 +40,7 @@ constexpr double kWaitSeconds = 10.0;  // deadline for anything the X server has
 
 SketchHarness* current = nullptr;  // the run under way, if any
 bool windowOpen = false;           // the process's window has been opened
-bool exitHandlerRegistered = false;
+bool exitHandlerRegistered = false;  // ofOnExit, as ofStartApp registers it
 
 // The window object of every run; GLUT cannot be initialised twice.
 ofAppGlutWindow& processWindow() {
@@ -171,30 +172,27 @@ struct HarnessAccess {
 };
 
 namespace {
-// The process is ending while a run is under way: the sketch called exit
-// itself, or finishSketch went around the hook. A test process must not end
-// with the status a passed test gives, so the exit sequence runs as at any
-// process exit and the status becomes 1.
-void endingDuringARun() {
-  if (current == nullptr) return;
-  std::fprintf(stderr,
-               "easel::testing: the process is ending while a sketch is running (did the sketch call exit?); "
-               "ending with status 1\n");
-  easel::runExitSequence();
-  std::fflush(nullptr);
-  std::_Exit(1);
-}
-
-// finishSketch (Escape, the window closed or destroyed, an exception from the
-// sketch) asked to end: the status goes to the run instead of ending the
-// process. The callbacks stop calling the application at once; the exit
-// sequence runs when control is back in the harness (EndingSettler), since
+// A cause (Escape, the window closed or destroyed, an exception from the
+// sketch) ended the run: the status goes to the run instead of ending the
+// process. The callbacks stop calling the application at once; the steps of
+// the ending run when control is back in the harness (EndingSettler), since
 // the end may have been asked for from inside the application's own code.
-void onSketchFinished(int status) {
+void onRunEnded(int status) {
   easel::glut::detachApp();
   if (current == nullptr) return;
   HarnessAccess::ended(*current, status);
 }
+
+// The process is ending while a run is under way: the sketch called exit
+// itself. A test process must not end with the status a passed test gives:
+// the ending runs what has not run and makes the status 1.
+void onProcessExiting() {
+  std::fprintf(stderr,
+               "easel::testing: the process is ending while a sketch is running (did the sketch call exit?); "
+               "ending with status 1\n");
+}
+
+const easel::ending::Keeper keeper{onRunEnded, onProcessExiting};
 }  // namespace
 
 // Completes an ending asked for during a harness operation, as the operation
@@ -213,7 +211,7 @@ class EndingSettler {
 void SketchHarness::completeEnding() {
   if (!ended_ || endingCompleted_) return;
   endingCompleted_ = true;
-  if (!easel::runExitSequence()) endStatus_ = 1;
+  endStatus_ = easel::ending::completeRun();
   easel::glut::detachApp();
   if (current == this) current = nullptr;
   easel::platform::testing::useRealClock();
@@ -243,16 +241,13 @@ void SketchHarness::start(ofBaseApp* app) {
 
   started_ = true;
   current = this;
-  easel::setFinishHook(onSketchFinished);
-  easel::rearmExitSequence();
+  easel::ending::keepProcess(&keeper);
 
   // ofStartApp's steps, with the harness's seed and clock, and no loop.
   easel::installApp(owned.release());
   if (!exitHandlerRegistered) {
-    // A sketch that calls exit itself gets its exit sequence, as in a real
-    // run; the harness's own handler, registered later, runs first.
+    // A sketch that calls exit itself gets its ending, as in a real run.
     std::atexit(ofOnExit);
-    std::atexit(endingDuringARun);
     exitHandlerRegistered = true;
   }
   processWindow().installCallbacks();
@@ -387,7 +382,7 @@ int SketchHarness::finish() {
     completeEnding();
     return finishStatus_ = endStatus_;
   }
-  finishStatus_ = easel::runExitSequence() ? 0 : 1;
+  finishStatus_ = easel::ending::completeRun();
   easel::glut::detachApp();
   easel::platform::testing::useRealClock();
   current = nullptr;

@@ -6,12 +6,14 @@ EASEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # uses, so that running a sketch never fetches the test tools.
 # Building the kit and a sketch on it. freeglut's CMake package names the
 # XF86VidMode and XInput libraries, so their -dev packages are needed too
-# (the sketch-testing harness reads windows back through XComposite);
+# (the kit links Xext, and the sketch-testing harness reads windows back
+# through XComposite);
 # the DRI drivers hold Mesa's software renderer, which a machine without a
 # GPU draws with.
 EASEL_BUILD_PACKAGES=(
   cmake g++ make pkg-config
-  libglut-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev libxxf86vm-dev libxi-dev libpoco-dev
+  libglut-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxext-dev libxcomposite-dev libxxf86vm-dev libxi-dev
+  libpoco-dev
 )
 # A private X server, and what drives and photographs a window on it
 # (xdotool; xprop and xdpyinfo from x11-utils, which the tests use; xwd from

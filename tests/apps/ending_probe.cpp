@@ -1,26 +1,58 @@
-// A sketch whose ending can be watched, for the signal and exit-path tests.
-// It writes one line per event on standard error (unbuffered, one write per
-// line): "window <X id>", "draw <n>" for each of the first frames, then
-// "exit", "exitEvent", "~app" as the exit sequence runs.
+// A sketch whose ending can be watched, for the tests of every way a sketch
+// ends. It writes one line per event on standard error (unbuffered, one write
+// per line): "window <X id>", "draw <n>" for each of the first frames, then
+// "exit", "exitEvent", "~app" as the ending runs, "setup's atexit" and
+// "own atexit" from the program's own exit handlers (registered in setup and
+// in main before ofStartApp; " in a child" in a forked child).
 //
 // Options:
-//   --rate N          ofSetTargetRate(N) in setup
-//   --slow-draw MS    the third frame's draw takes MS milliseconds
-//                     ("slow draw begins" / "slow draw ends")
-//   --slow-exit MS    exit takes MS milliseconds ("exit begins" / "exit ends")
-//   --exit-draws      exit draws an outlined, smoothed rectangle, a shape the
-//                     frames never drew, and says "exit drew"
-//   --own-term        installs a SIGTERM handler of its own before ofStartApp:
-//                     it writes "own handler" and ends with status 42
-//   --key-lines       writes "key <code>" for every key press, "keyup <code>"
-//                     for every release
-//   --no-repeat       ofSetKeyRepeat(false) in setup
-//   --log-at N        writes a log line "frame N" at OF_WARNING in the Nth draw
+//   --rate N             ofSetTargetRate(N) in setup
+//   --journal PATH       a std::ofstream of static storage written one line a
+//                        frame ("frame N ....."); its owner's destructor adds
+//                        "closed after N lines" during static destruction
+//   STEP below is update or draw (those of the third frame), exit, exitEvent
+//   (the probe's listener) or destructor:
+//   --stall-in STEP MS   STEP stays MS ms, napping 10 ms at a time through
+//                        signals; between naps it draws, sets a long caption
+//                        (X requests) and asks the window's position (a round
+//                        trip): "STEP stalls" / "STEP goes on"
+//   --pause-in STEP MS   ofPauseMillis(MS) in STEP: "STEP pauses" /
+//                        "STEP paused <ms measured>"
+//   --throw-in STEP      STEP throws
+//   --exit-in STEP N     STEP calls exit(N)
+//   --glut-error-in STEP STEP makes a fatal freeglut error (glutInit again)
+//   --terminate-in STEP  STEP calls ofAppGlutWindow::terminateApp()
+//   --self-signal SIG    in the second frame's update a thread of the probe's
+//                        sends SIG to the process 50 ms later ("signal sent");
+//                        exit then says "exit <ms> ms after the signal"
+//   --signal-thread      with --self-signal: the thread sends SIG to itself,
+//                        a thread other than the loop's, as Mesa's are
+//   --fork exit|stay     in the third frame's update a child is forked:
+//                        "exit" returns through exit(0) at once; "stay" waits
+//                        until the probe sends it SIGTERM ten frames later and
+//                        says "child ended by signal N after <ms> ms" (or
+//                        "child still running after 10000 ms"), then
+//                        "updates in the next second N"
+//   --exit-draws         exit draws an outlined, smoothed rectangle, a shape the
+//                        frames never drew, and says "exit drew"
+//   --own-term           installs a SIGTERM handler of its own before ofStartApp:
+//                        it writes "own handler" and ends with status 42
+//   --key-lines          writes "key <code>" for every key press, "keyup <code>"
+//                        for every release
+//   --no-repeat          ofSetKeyRepeat(false) in setup
+//   --log-at N           writes a log line "frame N" at OF_WARNING in the Nth draw
+#include <GL/freeglut.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <string>
 
 #include "easel.h"
 #include "frame/platform.h"
@@ -29,41 +61,230 @@
 
 namespace {
 
+// What one step does when the options name it.
+struct StepOptions {
+  int stallMillis = 0;
+  int pauseMillis = 0;
+  bool throws = false;
+  int exitStatus = -1;  // -1: no exit call
+  bool glutError = false;
+  bool terminates = false;
+};
+
 struct Options {
   int rate = 0;
-  int slowDrawMillis = 0;
-  int slowExitMillis = 0;
+  std::string journal;
+  std::string stallStep, pauseStep, throwStep, exitStep, glutErrorStep, terminateStep;
+  int stallMillis = 0;
+  int pauseMillis = 0;
+  int exitStatus = 0;
+  int selfSignal = 0;
+  bool signalThread = false;
+  std::string fork;
   bool exitDraws = false;
   bool ownTerm = false;
   bool keyLines = false;
   bool noRepeat = false;
   int logAt = 0;
+
+  StepOptions at(const std::string& step) const {
+    StepOptions s;
+    if (stallStep == step) s.stallMillis = stallMillis;
+    if (pauseStep == step) s.pauseMillis = pauseMillis;
+    s.throws = throwStep == step;
+    if (exitStep == step) s.exitStatus = exitStatus;
+    s.glutError = glutErrorStep == step;
+    s.terminates = terminateStep == step;
+    return s;
+  }
 };
 Options options;
 
 using easel_test::line;
 
+pid_t probeProcess = 0;  // the process main ran in; a forked child differs
+
+long long nowMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // Sleeps through signals: the application's own slow code does not end early.
-void busyFor(int milliseconds) {
+void nap(int milliseconds) {
   timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
+
+void drawSquare() {
+  ofSetFilled();
+  ofSetDrawColor(200, 80, 40);
+  ofDrawRect(40.0f, 40.0f, 20.0f, 20.0f);
+}
+
+// The probe's own line to a file, every frame; cut short when static
+// destruction never comes.
+struct Journal {
+  std::ofstream out;
+  long lines = 0;
+  ~Journal() {
+    if (out.is_open()) out << "closed after " << lines << " lines\n";
+  }
+};
+Journal journal;
+
+// One step doing what the options ask of it, in the order a test can rely on.
+void act(const char* step) {
+  const StepOptions s = options.at(step);
+  if (s.stallMillis > 0) {
+    line(step, " stalls");
+    const long long until = nowMillis() + s.stallMillis;
+    // Far more requests than libX11's output buffer holds, once the display is gone.
+    const std::string caption(400, 'c');
+    while (nowMillis() < until) {
+      nap(10);
+      drawSquare();
+      ofSetCaption(caption);
+      (void)ofWindowLeft();  // a round trip to the server: a lost display is found here
+    }
+    line(step, " goes on");
+  }
+  if (s.pauseMillis > 0) {
+    line(step, " pauses");
+    const long long began = nowMillis();
+    ofPauseMillis(s.pauseMillis);
+    line(step, " paused ", nowMillis() - began);
+  }
+  if (s.terminates) {
+    ofAppGlutWindow::terminateApp();
+    line(step, " went on after terminateApp");
+  }
+  if (s.exitStatus >= 0) std::exit(s.exitStatus);
+  if (s.glutError) {
+    int argc = 1;
+    char name[] = "ending_probe";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);  // a second glutInit is one of freeglut's fatal errors
+  }
+  if (s.throws) throw std::runtime_error(std::string("boom in ") + step);
+}
+
+// ---- Signals sent from inside the probe, timed on its own clock -----------------
+
+volatile long long signalSentAt = 0;  // ms, nowMillis() when the thread sent it
+
+void* sendSignal(void*) {
+  nap(50);
+  signalSentAt = nowMillis();
+  line("signal sent");
+  if (options.signalThread) {
+    pthread_kill(pthread_self(), options.selfSignal);
+  } else {
+    kill(getpid(), options.selfSignal);
+  }
+  return nullptr;
+}
+
+// ---- A forked child ------------------------------------------------------------
+
+struct Child {
+  pid_t pid = 0;
+  int forkedAtFrame = 0;
+  long long signalledAt = 0;  // ms; 0 before the probe sent SIGTERM
+  long long endedAt = 0;
+  int updatesSinceEnd = 0;
+  bool reported = false;
+};
+Child child;
+
+void forkChild(int frame) {
+  journal.out.flush();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    line("fork failed");
+    return;
+  }
+  if (pid == 0) {
+    // The journal is the parent's to close; the child lets go of its copy.
+    journal.out.close();
+    if (options.fork == "exit") std::exit(0);
+    for (;;) pause();
+  }
+  child.pid = pid;
+  child.forkedAtFrame = frame;
+  line("child forked");
+}
+
+void watchChild(int frame) {
+  if (child.pid == 0 || child.reported) return;
+  if (child.endedAt != 0) {
+    ++child.updatesSinceEnd;
+    if (nowMillis() - child.endedAt >= 1000) {
+      line("updates in the next second ", child.updatesSinceEnd);
+      child.reported = true;
+    }
+    return;
+  }
+  if (options.fork == "stay" && child.signalledAt == 0 && frame >= child.forkedAtFrame + 10) {
+    child.signalledAt = nowMillis();
+    kill(child.pid, SIGTERM);
+  }
+  int status = 0;
+  if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+    child.endedAt = nowMillis();
+    if (WIFSIGNALED(status) && child.signalledAt != 0) {
+      line("child ended by signal ", WTERMSIG(status), " after ", child.endedAt - child.signalledAt, " ms");
+    } else if (WIFSIGNALED(status)) {
+      line("child ended by signal ", WTERMSIG(status));
+    } else {
+      line("child exited with ", WEXITSTATUS(status));
+    }
+  } else if (child.signalledAt != 0 && nowMillis() - child.signalledAt > 10000) {
+    line("child still running after 10000 ms");
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, &status, 0);
+    child.endedAt = nowMillis();
+  }
+}
+
+// ---- The application -------------------------------------------------------------
 
 void ownTermHandler(int) {
   line("own handler");
   _exit(42);
 }
 
+void ownAtexit() { line(getpid() == probeProcess ? "own atexit" : "own atexit in a child"); }
+void setupsAtexit() { line(getpid() == probeProcess ? "setup's atexit" : "setup's atexit in a child"); }
+
 class EndingProbe : public ofBaseApp {
  public:
-  ~EndingProbe() override { line("~app"); }
+  ~EndingProbe() override {
+    line("~app");
+    act("destructor");
+  }
 
   void setup() override {
+    std::atexit(setupsAtexit);
     ofEnableAlphaMix();
     ofSetBackground(30, 30, 30);
     if (options.rate != 0) ofSetTargetRate(options.rate);
     if (options.noRepeat) ofSetKeyRepeat(false);
+  }
+
+  void update() override {
+    ++updates;
+    watchChild(frames);
+    if (frames == 2 && options.selfSignal != 0 && !signalThreadStarted) {
+      signalThreadStarted = true;
+      pthread_t thread;
+      if (pthread_create(&thread, nullptr, sendSignal, nullptr) == 0) pthread_detach(thread);
+    }
+    if (frames == 3 && updatesAtThree++ == 0) {
+      if (!options.fork.empty()) forkChild(frames);
+      act("update");
+    }
   }
 
   void draw() override {
@@ -74,16 +295,17 @@ class EndingProbe : public ofBaseApp {
     ofSetDrawColor(200, 80, 40);
     ofDrawRect(static_cast<float>(mouseX), static_cast<float>(mouseY), 20.0f, 20.0f);
     if (frames <= 10 || options.rate != 0) line("draw ", frames);
-    if (frames == options.logAt) ofWriteLog(OF_WARNING, "frame %d", frames);
-    if (frames == 3 && options.slowDrawMillis > 0) {
-      line("slow draw begins");
-      busyFor(options.slowDrawMillis);
-      line("slow draw ends");
+    if (journal.out.is_open()) {
+      journal.out << "frame " << frames << ' ' << std::string(70, '.') << '\n';
+      ++journal.lines;
     }
+    if (frames == options.logAt) ofWriteLog(OF_WARNING, "frame %d", frames);
+    if (frames == 3) act("draw");
   }
 
   void exit() override {
     line("exit");
+    if (signalSentAt != 0) line("exit ", nowMillis() - signalSentAt, " ms after the signal");
     if (options.exitDraws) {
       ofSetOutlined();
       ofSmoothOn();
@@ -92,11 +314,7 @@ class EndingProbe : public ofBaseApp {
       ofDrawRect(100.0f, 100.0f, 200.0f, 120.0f);
       line("exit drew");
     }
-    if (options.slowExitMillis > 0) {
-      line("exit begins");
-      busyFor(options.slowExitMillis);
-      line("exit ends");
-    }
+    act("exit");
   }
 
   void onKeyDown(int key) override {
@@ -108,37 +326,59 @@ class EndingProbe : public ofBaseApp {
 
  private:
   int frames = 0;
+  int updates = 0;
+  int updatesAtThree = 0;
+  bool signalThreadStarted = false;
 };
 
 struct ExitListener {
-  void onExit(ofEventArgs&) { line("exitEvent"); }
+  void onExit(ofEventArgs&) {
+    line("exitEvent");
+    act("exitEvent");
+  }
 };
 
 bool parse(int argc, char** argv) {
   using easel_test::value;
-  return easel_test::Options("ending_probe")
-      .option("--rate", value("N", options.rate))
-      .option("--slow-draw", value("MS", options.slowDrawMillis))
-      .option("--slow-exit", value("MS", options.slowExitMillis))
-      .flag("--exit-draws", options.exitDraws)
-      .flag("--own-term", options.ownTerm)
-      .flag("--key-lines", options.keyLines)
-      .flag("--no-repeat", options.noRepeat)
-      .option("--log-at", value("N", options.logAt))
-      .parse(argc, argv);
+  const bool parsed = easel_test::Options("ending_probe")
+                          .option("--rate", value("N", options.rate))
+                          .option("--journal", value("PATH", options.journal))
+                          .option("--stall-in", value("STEP", options.stallStep), value("MS", options.stallMillis))
+                          .option("--pause-in", value("STEP", options.pauseStep), value("MS", options.pauseMillis))
+                          .option("--throw-in", value("STEP", options.throwStep))
+                          .option("--exit-in", value("STEP", options.exitStep), value("N", options.exitStatus))
+                          .option("--glut-error-in", value("STEP", options.glutErrorStep))
+                          .option("--terminate-in", value("STEP", options.terminateStep))
+                          .option("--self-signal", value("SIG", options.selfSignal))
+                          .flag("--signal-thread", options.signalThread)
+                          .option("--fork", value("exit|stay", options.fork))
+                          .flag("--exit-draws", options.exitDraws)
+                          .flag("--own-term", options.ownTerm)
+                          .flag("--key-lines", options.keyLines)
+                          .flag("--no-repeat", options.noRepeat)
+                          .option("--log-at", value("N", options.logAt))
+                          .parse(argc, argv);
+  if (parsed && !options.fork.empty() && options.fork != "exit" && options.fork != "stay") {
+    line("ending_probe: --fork takes exit or stay, not \"", options.fork, "\"");
+    return false;
+  }
+  return parsed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!parse(argc, argv)) return 2;
+  probeProcess = getpid();
+  if (!options.journal.empty()) journal.out.open(options.journal);
   if (options.ownTerm) {
     struct sigaction own {};
     own.sa_handler = ownTermHandler;
     sigemptyset(&own.sa_mask);
     sigaction(SIGTERM, &own, nullptr);
   }
-  // Never removed: it must still listen while the exit sequence notifies.
+  std::atexit(ownAtexit);
+  // Never removed: it must still listen while the ending notifies.
   static ExitListener listener;
   ofAddListener(ofCoreEvents.exitEvent, &listener, &ExitListener::onExit);
 

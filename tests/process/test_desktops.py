@@ -138,10 +138,13 @@ class AfterAKilledWindowManager(harness.XvfbTestCase):
     def test_a_sketch_still_starts_and_ends(self):
         wm = subprocess.Popen(["openbox"], env=self.x.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
+        # The manager takes its selection before it names its check window:
+        # both must be there before it dies.
+        check = ["xprop", "-display", self.x.display, "-root", "_NET_SUPPORTING_WM_CHECK"]
         end = time.monotonic() + harness.DEADLINE
         while True:
             with harness.XConnection(self.x.display) as x:
-                if x.window_manager_runs():
+                if x.window_manager_runs() and "window id #" in harness.run_command(check).stdout:
                     break
             if wm.poll() is not None or time.monotonic() > end:
                 wm.kill()
@@ -149,7 +152,7 @@ class AfterAKilledWindowManager(harness.XvfbTestCase):
             time.sleep(0.05)
         wm.kill()
         wm.wait(timeout=10)
-        left = harness.run_command(["xprop", "-display", self.x.display, "-root", "_NET_SUPPORTING_WM_CHECK"])
+        left = harness.run_command(check)
         self.assertIn("window id #", left.stdout, "the killed manager left no check window to name")
 
         p = self.start("window_probe")

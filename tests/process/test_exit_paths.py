@@ -12,23 +12,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from ending_rows import close, destroy, escape  # noqa: E402
 
 EXIT_HANDLER = ["exit", "exitEvent", "~app"]
-
-
-def escape(test, p, window):
-    # Keys go to the window under the pointer (no window manager gives focus).
-    harness.xdotool(test.x.display, "mousemove", "--window", window, 250, 250)
-    harness.xdotool(test.x.display, "key", "Escape")
-
-
-def close(test, p, window):
-    harness.send_wm_delete(test.x.display, window)
-
-
-def destroy(test, p, window):
-    harness.destroy_window(test.x.display, window)
-
 
 PATHS = [("Escape", escape), ("closing the window", close), ("the window destroyed by another client", destroy)]
 
@@ -100,7 +86,9 @@ class ExitDrawing(harness.XvfbTestCase):
                     code = p.wait_exit()
                     self.assertEqual(code, -15 if name == "SIGTERM" else 0, p.stderr()[-6:])
                     ending = [l for l in p.stderr() if not l.startswith(("draw ", "window "))]
-                    self.assertEqual(ending, ["exit", "exit drew", "exitEvent", "~app"])
+                    # The program's own atexit handlers follow, the signal's path included.
+                    self.assertEqual(ending, ["exit", "exit drew", "exitEvent", "~app", "setup's atexit",
+                                              "own atexit"])
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
-"""Signals end a sketch the normal way: SIGINT, SIGTERM and SIGHUP run the
-application's exit, exitEvent and the destructor exactly once, in that order,
-then end the process by the signal itself (a shell reports 128 + N). A second
-signal during the exit ends the process at once; a disposition the program
-set itself is left alone."""
-import os
+"""Signals end a sketch the normal way (the table of endings, in
+test_ending_*.py, covers what runs and the status). Here: the end comes at
+once even from a long pacing wait, whichever thread the kernel gives the
+signal to and with no descriptor to spare, and a signal inside application
+code takes effect as that code returns; a second signal ends the process at
+once; a disposition the program set itself is left alone."""
+import re
+import resource
 import signal
 import time
 import unittest
@@ -11,10 +13,18 @@ import unittest
 import harness
 
 SEQUENCE = ["exit", "exitEvent", "~app"]
-# How long after a signal the end may come at most. The faults this guards
-# against wait out a whole pacing period (a second at a rate of 1) or never
-# end; a loaded machine takes milliseconds, so the bound is far from both.
-PROMPT = 0.6
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# How long after the signal the application's exit may begin, measured by
+# the probe on its own clock. The faults this guards against wait out the
+# rest of a whole pacing period (a rate of 1 sleeps about 950 ms past the
+# signal) or never end; a woken thread on a machine loaded to three times
+# its cores runs within tens of milliseconds.
+PROMPT_MS = 300
+# Descriptor limits to try, from the fewest up: a plain build runs with 6
+# (standard input, output and error, the kit's two X connections, and one
+# more that GLX takes while the window opens); a sanitized one needs 7, its
+# runtime testing memory through a pipe of its own.
+DESCRIPTOR_LIMITS = range(5, 17)
 
 
 def ending_lines(lines):
@@ -22,66 +32,87 @@ def ending_lines(lines):
 
 
 class SignalEndings(harness.XvfbTestCase):
-    def start_probe(self, *args):
-        p = self.start("ending_probe", *args)
+    def start_probe(self, *args, preexec_fn=None):
+        p = harness.Program("ending_probe", args, env=dict(self.x.env), preexec_fn=preexec_fn)
+        self.programs.append(p)
         p.wait_for(lambda lines: any(l.startswith("draw ") for l in lines), what="a drawn frame", stream="stderr")
         return p
 
-    def assert_ended_by(self, p, sig, sent_at):
+    def assert_ended_by(self, p, sig):
         code = p.wait_exit()
-        took = time.monotonic() - sent_at
         self.assertEqual(code, -sig, f"status {code}, stderr {p.stderr()[-10:]}")
         self.assertEqual(ending_lines(p.stderr()), SEQUENCE, p.stderr()[-10:])
-        print(f"{signal.Signals(sig).name}: ended {took * 1000:.0f} ms after the signal")
-        return took
 
-    def test_each_signal_at_sixty_frames_a_second(self):
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig.name):
-                p = self.start_probe("--rate", "60")
-                p.wait_for(lambda lines: "draw 20" in lines, what="20 frames", stream="stderr")
-                sent = time.monotonic()
-                p.proc.send_signal(sig)
-                took = self.assert_ended_by(p, sig, sent)
-                self.assertLess(took, PROMPT)
+    def assert_prompt(self, p, what):
+        lines = p.stderr()
+        took = next((int(m.group(1)) for m in (re.fullmatch(r"exit (\d+) ms after the signal", l) for l in lines)
+                     if m), None)
+        self.assertIsNotNone(took, lines[-10:])
+        print(f"{what}: exit began {took} ms after the signal")
+        self.assertLess(took, PROMPT_MS, f"{what}: {lines[-10:]}")
 
-    def test_a_signal_during_a_long_pacing_sleep_ends_it_at_once(self):
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig.name):
-                # At a rate of 1 each idle tick sleeps about a second; the signal
-                # comes right after a frame, at the start of such a sleep.
-                p = self.start("ending_probe", "--rate", "1")
-                p.wait_for(lambda lines: "draw 2" in lines, what="the second frame", stream="stderr")
-                sent = time.monotonic()
-                p.proc.send_signal(sig)
-                took = self.assert_ended_by(p, sig, sent)
-                self.assertLess(took, PROMPT)
+    def test_a_signal_during_a_long_pacing_wait_ends_it_at_once(self):
+        # At a rate of 1 each idle tick waits about a second; the probe's own
+        # thread sends the signal 50 ms into such a wait, to the process (the
+        # kernel picks a thread) or to itself, a thread other than the loop's
+        # as Mesa's are.
+        for sig in SIGNALS:
+            for where in ("the process", "another thread"):
+                with self.subTest(signal=sig.name, to=where):
+                    args = ["--rate", "1", "--self-signal", int(sig)]
+                    if where == "another thread":
+                        args.append("--signal-thread")
+                    p = self.start_probe(*map(str, args))
+                    self.assert_ended_by(p, sig)
+                    self.assert_prompt(p, f"{sig.name} to {where}")
+
+    def test_no_descriptor_is_needed_to_end_the_wait(self):
+        # With the fewest descriptors the sketch runs with, none is left for a
+        # wake of its own.
+        for limit in DESCRIPTOR_LIMITS:
+            def few_descriptors(limit=limit):
+                resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+            try:
+                p = self.start_probe("--rate", "1", "--self-signal", str(int(signal.SIGTERM)),
+                                     preexec_fn=few_descriptors)
+                break
+            except AssertionError:  # ended before its first frame: too few to open the window
+                continue
+        else:
+            self.fail(f"the probe opened no window with up to {DESCRIPTOR_LIMITS[-1]} descriptors")
+        self.assert_ended_by(p, signal.SIGTERM)
+        self.assert_prompt(p, f"SIGTERM with {limit} descriptors")
 
     def test_a_signal_inside_a_slow_draw_takes_effect_when_draw_returns(self):
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for sig in SIGNALS:
             with self.subTest(signal=sig.name):
-                p = self.start("ending_probe", "--slow-draw", "800")
-                p.wait_for(lambda lines: "slow draw begins" in lines, what="the slow draw", stream="stderr")
+                p = self.start_probe("--stall-in", "draw", "800")
+                p.wait_for(lambda lines: "draw stalls" in lines, what="the slow draw", stream="stderr")
                 p.proc.send_signal(sig)
-                self.assert_ended_by(p, sig, time.monotonic())
+                self.assert_ended_by(p, sig)
                 lines = p.stderr()
-                self.assertLess(lines.index("slow draw ends"), lines.index("exit"), lines[-8:])
+                self.assertLess(lines.index("draw goes on"), lines.index("exit"), lines[-8:])
                 # Nothing of the sketch runs between the end of draw and the exit.
-                after = lines[lines.index("slow draw ends") + 1:lines.index("exit")]
+                after = lines[lines.index("draw goes on") + 1:lines.index("exit")]
                 self.assertEqual([l for l in after if l.startswith("draw ")], [], lines[-8:])
 
-    def test_a_second_signal_during_a_slow_exit_ends_the_process_at_once(self):
-        p = self.start_probe("--slow-exit", "10000")
-        p.proc.send_signal(signal.SIGINT)
-        p.wait_for(lambda lines: "exit begins" in lines, what="the slow exit", stream="stderr")
-        sent = time.monotonic()
-        p.proc.send_signal(signal.SIGINT)
-        code = p.wait_exit()
-        took = time.monotonic() - sent
-        self.assertEqual(code, -signal.SIGINT)
-        self.assertNotIn("exit ends", p.stderr())
-        self.assertNotIn("~app", p.stderr())
-        self.assertLess(took, 5.0, "the second Ctrl-C waited for the exit")
+    def test_a_second_signal_ends_the_process_at_once(self):
+        # The first signal began the ending, whose exit stays a minute: the
+        # second must not wait for it (ten times the bound below).
+        stall_seconds = 60
+        for first, second in ((signal.SIGINT, signal.SIGINT), (signal.SIGTERM, signal.SIGINT)):
+            with self.subTest(first=first.name, second=second.name):
+                p = self.start_probe("--stall-in", "exit", str(stall_seconds * 1000))
+                p.proc.send_signal(first)
+                p.wait_for(lambda lines: "exit stalls" in lines, what="the slow exit", stream="stderr")
+                sent = time.monotonic()
+                p.proc.send_signal(second)
+                code = p.wait_exit(timeout=stall_seconds + harness.DEADLINE)
+                took = time.monotonic() - sent
+                self.assertEqual(code, -second)
+                self.assertNotIn("exit goes on", p.stderr())
+                self.assertNotIn("~app", p.stderr())
+                self.assertLess(took, stall_seconds / 10, "the second signal waited for the exit")
 
     def test_a_handler_of_the_programs_own_is_kept(self):
         p = self.start_probe("--own-term")
@@ -94,10 +125,7 @@ class SignalEndings(harness.XvfbTestCase):
         # As nohup leaves it: the sketch must keep running through a hangup.
         def ignore_hangup():
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
-        env = dict(self.x.env)
-        p = harness.Program("ending_probe", ("--key-lines",), env=env, preexec_fn=ignore_hangup)
-        self.programs.append(p)
-        p.wait_for(lambda lines: any(l.startswith("draw ") for l in lines), what="a drawn frame", stream="stderr")
+        p = self.start_probe("--key-lines", preexec_fn=ignore_hangup)
         window = harness.find_window(self.x.display, proc=p)
         p.proc.send_signal(signal.SIGHUP)
         # Still alive and answering: a key reaches it after the hangup.

@@ -95,12 +95,9 @@ inline void startFromDrawingDefaults() {
 }
 
 // installCallbacks also registers the close notification, which freeglut's
-// own exit handler calls: returning from main would then start a second exit
-// with status 0 and hide a failed test.
-inline void installCallbacksKeepingStatus() {
-  glWindow().installCallbacks();
-  easel::platform::markExitUnderWay();
-}
+// own exit handler calls as main returns; the ending only notes that call
+// then, so the test binary's status stands.
+inline void installCallbacksKeepingStatus() { glWindow().installCallbacks(); }
 
 // Runs GLUT's event processing (with a redisplay each time, so that the
 // display callback keeps coming) until `done` holds or 10 s pass.
@@ -128,12 +125,7 @@ inline int runTestsInWindow(int argc, char** argv, bool firstFrame) {
     glWindow().installCallbacks();
     easel::glut::pumpUntilFirstFrame();
   }
-  const int status = RUN_ALL_TESTS();
-  // Installing the callbacks also installed the close notification, which
-  // freeglut's own exit handler calls while main returns: it must not end the
-  // process a second time with status 0 over a failure.
-  easel::platform::markExitUnderWay();
-  return status;
+  return RUN_ALL_TESTS();
 }
 
 }  // namespace easel_test

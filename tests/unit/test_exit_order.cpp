@@ -4,12 +4,15 @@
 // pattern fixes both the order and the count of the calls.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "easel.h"
 #include "frame/app_runner_internal.h"
+#include "frame/ending.h"
 #include "frame/platform.h"
 
 namespace {
@@ -109,43 +112,72 @@ TEST(ExitOrderDeathTest, StartUpOrderWithAWindowThenTheSameExit) {
       "\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]$");
 }
 
-// The kit's own exits (Escape, closing the window) run the sequence first,
-// while the window still exists, and only then call exit.
+// The kit's own endings (Escape, closing the window) run the steps first,
+// while the window still exists, and only then call exit: the program's own
+// handlers, registered before, run after them.
 void reportFromExitHandler() {
-  std::fprintf(stderr, "[handler under-way=%d]", easel::platform::exitUnderWay() ? 1 : 0);
+  std::fprintf(stderr, "[handler]");
   // freeglut's teardown calls the close notification again during exit; a
-  // second finish must return instead of calling exit inside exit.
-  easel::finishSketch(0);
-  std::fprintf(stderr, "[second finish returned]");
+  // second end must return instead of calling exit inside exit.
+  easel::ending::end(0);
+  std::fprintf(stderr, "[second end returned]");
 }
 
-TEST(ExitOrderDeathTest, FinishRunsTheSequenceBeforeTheExitHandlersOnce) {
+TEST(ExitOrderDeathTest, TheKitsEndRunsTheStepsBeforeTheExitHandlersOnce) {
   EXPECT_EXIT(
       {
         std::atexit(reportFromExitHandler);
         ExitListener listener;
         easel::installApp(new ReportingApp);
-        std::atexit(ofOnExit);  // as ofStartApp registers it: it must find the sequence done
-        std::fprintf(stderr, "[before under-way=%d]", easel::platform::exitUnderWay() ? 1 : 0);
-        easel::finishSketch(0);
-        std::fprintf(stderr, "[finish returned]");
+        std::atexit(ofOnExit);  // as ofStartApp registers it: it must find the steps done
+        easel::ending::end(0);
+        std::fprintf(stderr, "[end returned]");
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0),
-      "^\\[before under-way=0\\]\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]"
-      "\\[handler under-way=1\\]\\[second finish returned\\]$");
+      "^\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]\\[handler\\]\\[second end returned\\]$");
 }
 
-TEST(ExitOrderDeathTest, FinishReturnsOnceAnExitIsUnderWay) {
+// A cause that comes while the steps run is noted: the step under way goes
+// on, and the first cause's status stands.
+class EndsAgainInExit : public ReportingApp {
+ public:
+  void exit() override {
+    ReportingApp::exit();
+    easel::ending::end(1);
+    std::fprintf(stderr, "[second end returned]");
+  }
+};
+
+TEST(ExitOrderDeathTest, ACauseDuringTheStepsIsOnlyNoted) {
   EXPECT_EXIT(
       {
-        easel::platform::markExitUnderWay();
-        easel::installApp(new ReportingApp);
-        easel::finishSketch(0);
-        std::fprintf(stderr, "[finish returned]");
-        std::_Exit(3);
+        ExitListener listener;
+        easel::installApp(new EndsAgainInExit);
+        easel::ending::end(0);
       },
-      ::testing::ExitedWithCode(3), "^\\[finish returned\\]$");
+      ::testing::ExitedWithCode(0),
+      "^\\[exit active=1\\]\\[second end returned\\]\\[exitEvent active=1\\]\\[~app\\]$");
+}
+
+// An ending signal: the steps, the program's own exit processing, then the
+// end by that very signal.
+void ownHandler() { std::fprintf(stderr, "[own handler]"); }
+
+TEST(ExitOrderDeathTest, ASignalRunsTheStepsAndExitProcessingThenEndsByTheSignal) {
+  EXPECT_EXIT(
+      {
+        std::atexit(ownHandler);
+        ExitListener listener;
+        easel::installApp(new ReportingApp);
+        std::atexit(ofOnExit);
+        easel::platform::catchEndingSignals();
+        raise(SIGTERM);  // only noted by the handler
+        std::fprintf(stderr, "[noted]");
+        easel::ending::takeUpArrivals();
+      },
+      ::testing::KilledBySignal(SIGTERM),
+      "^\\[noted\\]\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]\\[own handler\\]$");
 }
 
 // Each step of the sequence that throws is reported; the steps after it still
@@ -178,25 +210,39 @@ struct ThrowingListener {
 };
 
 TEST(ExitOrderDeathTest, EveryThrowingStepIsReportedAndTheRestStillRuns) {
+  const char* const steps =
+      "^\\[exit\\]easel: exception from exit: exit broke\n"
+      "\\[exitEvent\\]easel: exception from an exitEvent listener: not a std::exception\n"
+      "\\[~app\\]";
+  const std::string destructorBroke = "easel: exception from the application's destructor: destructor broke\n";
   struct Row {
     const char* name;
-    bool fromAtexit;  // the sequence run by the exit handler instead of by the kit
+    bool fromAtexit;         // the steps run by the exit handler instead of by the kit
+    bool destructorThrows;
+    std::string afterSteps;  // what follows "[~app]"
   };
-  for (const Row& row : {Row{"kit's exit", false}, Row{"application's own exit(0)", true}}) {
+  // The program's own handler, registered first, still runs last: exit
+  // processing goes on after the failures, and the status is 1 all the same.
+  // Only a destructor that throws during exit processing ends the process at
+  // once, since std::terminate must not return and exit cannot be called again.
+  const Row rows[] = {
+      {"kit's end", false, true, destructorBroke + "\\[own handler\\]$"},
+      {"application's own exit(0)", true, false, "\\[own handler\\]$"},
+      {"application's own exit(0), the destructor throwing", true, true, destructorBroke + "$"},
+  };
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EXIT(
         {
           setvbuf(stderr, nullptr, _IONBF, 0);
+          std::atexit(ownHandler);
           ThrowingListener listener;
-          easel::installApp(new ThrowingApp(true));
+          easel::installApp(new ThrowingApp(row.destructorThrows));
           std::atexit(ofOnExit);
           if (row.fromAtexit) std::exit(0);
-          easel::finishSketch(0);
+          easel::ending::end(0);
         },
-        ::testing::ExitedWithCode(1),
-        "^\\[exit\\]easel: exception from exit: exit broke\n"
-        "\\[exitEvent\\]easel: exception from an exitEvent listener: not a std::exception\n"
-        "\\[~app\\]easel: exception from the application's destructor: destructor broke\n$");
+        ::testing::ExitedWithCode(1), steps + row.afterSteps);
   }
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+// The one way a sketch ends. Every cause comes here: Escape, the window
+// manager's close, the window destroyed, SIGINT, SIGTERM and SIGHUP, an
+// exception from the application, a fatal freeglut error, a lost display,
+// the kit's refusals, the program's own exit, a test harness finishing its
+// run. The ending knows which of its three steps (the application's exit,
+// exitEvent, deleting the application) have begun and runs each of the
+// others exactly once, in that order; then the process ends through exit,
+// so that the program's own atexit handlers, its static destructors and
+// stdio flushing run for every cause. The first cause decides the status; a
+// cause that comes while an ending is under way is noted and the step under
+// way goes on. Not installed.
+
+class ofBaseApp;
+
+namespace easel::ending {
+
+// ---- A run ------------------------------------------------------------------
+
+// A run begins (ofStartApp, or a harness's start): `app` (may be null) is the
+// application the ending owns from now on and deletes as its last step. The
+// calling process becomes the one that ends sketches: in a process forked
+// from it the exit handler does nothing to the sketch, the ending signals
+// have their default actions and the X connections are the child's copies,
+// made harmless (see releaseSignalsInChild and releaseXInChild).
+void beginRun(ofBaseApp* app);
+
+// The run's application, or null (none given, or deleted by the ending).
+ofBaseApp* app();
+
+// Deletes an application as the last step does: an exception from its
+// destructor, which reaches std::terminate, is reported and the process ends
+// with status 1 (through exit where exit processing has not begun).
+void deleteApplication(ofBaseApp* app);
+
+// ---- Causes -----------------------------------------------------------------
+
+// Ends the sketch with `status` (0 for Escape, a close, a destroyed window;
+// 1 for a failure). When no ending is under way: the steps not begun, then
+// exit(status), which does not return; under a keeper the keeper is told
+// and this returns, the steps waiting for completeRun. During an ending
+// (its steps, or exit processing) the cause is only noted and this returns:
+// the first cause's status stands.
+void end(int status);
+
+// For a caller that must not return (freeglut's fatal error function): runs
+// the steps not begun, from inside one under way too, and ends the process.
+// A failure during an ending makes the status 1. When exit processing is
+// already under way the process ends at once after flushing stdio, since
+// exit cannot be called twice.
+[[noreturn]] void endNow(int status);
+
+// An ending signal or a lost display noted by the platform layer since the
+// run began ends the sketch as end does (a signal first if both came).
+// Polled by the loop between pieces of application code. True once the
+// run's ending has begun (it only returns then under a keeper or during
+// exit processing).
+bool takeUpArrivals();
+
+// The run's ending has begun: callbacks stop calling the application.
+bool over();
+
+// Writes "easel: exception from WHERE: WHAT" on standard error for the
+// exception being handled (inside a catch block, or std::terminate).
+void reportException(const char* where);
+
+// ---- Exit processing --------------------------------------------------------
+
+// ofOnExit's work: exit processing has begun. Runs the steps not begun; in
+// a forked child it only notes that the child is exiting.
+void atProgramExit();
+
+// From now on freeglut's exit-time teardown may call the close notification
+// during any exit (the callbacks are installed): registers, once, a handler
+// that notes an exit the kit did not start, so that such a call is only
+// noted. The status that exit was given then stands.
+void watchForProcessExit();
+
+// ---- Keeping the process (the test harness) ---------------------------------
+
+// What a caller that keeps its process across runs hands the ending.
+struct Keeper {
+  // A cause ended the run: the process goes on. Called once per run,
+  // possibly from inside the application's own code; the steps wait for
+  // completeRun, called once that code has returned.
+  void (*runEnded)(int status);
+  // exit was called while a run had not completed (the sketch called exit
+  // itself): the steps not begun still run, and the status becomes 1.
+  void (*processExiting)();
+};
+// Null: causes end the process again.
+void keepProcess(const Keeper* keeper);
+
+// Completes the run: the steps not begun, in order. Without a cause so far
+// the run ends as a finish with status 0. Returns the status the process
+// would have ended with: the first cause's (128 + N for signal N), 1 when a
+// step threw. Later calls run nothing and return the same status.
+int completeRun();
+
+}  // namespace easel::ending

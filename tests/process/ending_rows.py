@@ -1,0 +1,179 @@
+"""The table of endings, shared by the test_ending_*.py files: each row is a
+whole process under Xvfb (tests/apps/ending_probe.cpp) ended by one cause at
+one moment: at rest, or arriving while a step of an ending that Escape began
+is under way (exit, an exitEvent listener, the destructor) or while a pause
+lasts. Every row checks the application's exit, exitEvent and destructor
+once each and in that order, the program's own atexit handlers once each and
+where they ran, a std::ofstream of static storage written every frame closed
+complete to its last line, the kit's own lines, and the status or the
+signal."""
+import os
+import shutil
+import signal
+import tempfile
+
+import harness
+
+SEQUENCE = ["exit", "exitEvent", "~app"]
+HANDLERS = ["setup's atexit", "own atexit"]  # setup's is registered last, so it runs first
+STALL = 1500  # ms a step stays, for a cause sent from outside to arrive in it
+PAUSE = 1500  # ms a pause asks for
+LOST = 'easel: the connection to the X display "{display}" broke (the server shut down or the connection was killed)'
+FREEGLUT = "easel: freeglut: illegal glutInit() reinitialization attempt"
+SANITIZER_MARKS = ("Sanitizer", "runtime error")
+# How the kit names each step in its report of an exception.
+STEP_NAMES = {"update": "update", "exit": "exit", "exitEvent": "an exitEvent listener",
+              "destructor": "the application's destructor"}
+
+
+# ---- What a test does to the running probe --------------------------------------
+
+def escape(test, p, window):
+    # Keys go to the window under the pointer (no window manager gives focus).
+    harness.xdotool(test.x.display, "mousemove", "--window", window, 250, 250)
+    harness.xdotool(test.x.display, "key", "Escape")
+
+
+def close(test, p, window):
+    harness.send_wm_delete(test.x.display, window)
+
+
+def destroy(test, p, window):
+    harness.destroy_window(test.x.display, window)
+
+
+def send(sig):
+    def sending(test, p, window):
+        p.proc.send_signal(sig)
+    sending.__name__ = sig.name
+    return sending
+
+
+def lose_display(test, p, window):
+    test.x.proc.send_signal(signal.SIGTERM)
+    test.x.proc.wait(timeout=harness.DEADLINE)
+
+
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+class Row:
+    """One cause at one moment.
+
+    args: the probe's options; start: what the test does to begin the ending
+    (None: the options begin it); during: what it does once the probe says
+    `moment` (a (step, "stalls" or "pauses") pair), the step then still under
+    way; status: the exit status, or -N for the end by signal N; kit: the
+    kit's own lines ("easel: ..."), in order; setup_after: the step after
+    which the handler setup registered (after ofStartApp) runs: the last,
+    except where the program's own exit began exit processing, which runs it
+    at once (None: before the first)."""
+
+    def __init__(self, name, args=(), start=None, during=None, moment=None, status=0, kit=(), setup_after="~app"):
+        self.name = name
+        self.args = tuple(str(a) for a in args)
+        self.start = start
+        self.during = during
+        self.moment = moment
+        self.status = status
+        self.kit = list(kit)
+        self.setup_after = setup_after
+
+
+def during_step(step):
+    """A cause arriving while `step` of an ending that Escape began runs:
+    the step goes on and Escape's status 0 stands, unless the step fails."""
+    stall = ("--stall-in", step, STALL)
+    moment = (step, "stalls")
+    rows = [Row(f"{sig.name} in {step}", stall, escape, send(sig), moment) for sig in SIGNALS]
+    rows += [
+        Row(f"the display lost in {step}", stall, escape, lose_display, moment, kit=[LOST]),
+        Row(f"the window destroyed in {step}", stall, escape, destroy, moment),
+        Row(f"an exception from {step}", ("--throw-in", step), escape, status=1,
+            kit=[f"easel: exception from {STEP_NAMES[step]}: boom in {step}"]),
+        Row(f"a fatal freeglut error in {step}", ("--glut-error-in", step), escape, status=1, kit=[FREEGLUT]),
+        # Exit processing begins inside the step: the handler setup registered runs there.
+        Row(f"the application's own exit(4) in {step}", ("--exit-in", step, 4), escape,
+            setup_after=SEQUENCE[["exit", "exitEvent", "destructor"].index(step)]),
+        Row(f"terminateApp in {step}", ("--terminate-in", step), escape),
+    ]
+    return rows
+
+
+class EndingTable(harness.XvfbTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = tempfile.mkdtemp(prefix="easel-ending-")
+        self.runs = 0
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run_rows(self, rows):
+        for row in rows:
+            with self.subTest(row=row.name):
+                self.run_row(row)
+
+    def run_row(self, row):
+        if self.x.proc.poll() is not None:  # the row before lost it
+            self.x = harness.Xvfb()
+        self.runs += 1
+        journal = os.path.join(self.tmp, f"journal-{self.runs}")
+        p = self.start("ending_probe", "--journal", journal, *row.args)
+        first = p.wait_for(lambda lines: next((l for l in lines if l.startswith("window ")), None),
+                           what="the window line", stream="stderr")
+        window = int(first.split()[1])
+        p.wait_for(lambda lines: "draw 3" in lines, what="three frames", stream="stderr")
+        display = self.x.display
+        if row.start is not None:
+            row.start(self, p, window)
+        before = None
+        if row.during is not None:
+            step, kind = row.moment
+            p.wait_for(lambda lines: f"{step} {kind}" in lines, what=f"{step} {kind}", stream="stderr")
+            before = p.stderr()
+            row.during(self, p, window)
+        code = p.wait_exit()
+        self.check(row, code, p.stderr(), journal, display, before)
+
+    def check(self, row, code, lines, journal, display, before):
+        tail = lines[-12:]
+        self.assertEqual([l for l in lines if any(m in l for m in SANITIZER_MARKS)], [], lines)
+        self.assertEqual(code, row.status, tail)
+        self.assertEqual([l for l in lines if l in SEQUENCE], SEQUENCE, tail)
+        self.assertEqual([l for l in lines if l in HANDLERS], HANDLERS, tail)
+        setups, own = lines.index(HANDLERS[0]), lines.index(HANDLERS[1])
+        after = SEQUENCE.index(row.setup_after) if row.setup_after is not None else -1
+        if after >= 0:
+            self.assertGreater(setups, lines.index(SEQUENCE[after]), tail)
+        if after + 1 < len(SEQUENCE):
+            self.assertLess(setups, lines.index(SEQUENCE[after + 1]), tail)
+        self.assertGreater(own, lines.index("~app"), tail)
+        self.assertEqual([l for l in lines if l.startswith("easel:")], [k.format(display=display) for k in row.kit],
+                         tail)
+        if before is not None:
+            # The cause came while the step was still under way.
+            step, kind = row.moment
+            finished = f"{step} goes on" if kind == "stalls" else f"{step} paused"
+            self.assertFalse([l for l in before if l.startswith(finished)], before[-6:])
+            if row.during is lose_display and kind == "stalls":
+                # Found by the step's own round trip, and the step went on.
+                lost = lines.index(LOST.format(display=display))
+                self.assertLess(lines.index(f"{step} stalls"), lost, tail)
+                self.assertLess(lost, lines.index(finished), tail)
+        for l in lines:
+            if " paused " in l:
+                self.assertGreaterEqual(int(l.rsplit(" ", 1)[1]), PAUSE, f"the pause was cut short: {l}")
+        self.assert_journal_complete(journal)
+
+    def assert_journal_complete(self, path):
+        with open(path, encoding="ascii", errors="replace") as f:
+            text = f.read()
+        self.assertTrue(text.endswith("\n"), f"cut in the middle of a line: ...{text[-60:]!r}")
+        lines = text.split("\n")[:-1]
+        self.assertGreater(len(lines), 1, text)
+        frames = lines[:-1]
+        self.assertEqual(lines[-1], f"closed after {len(frames)} lines", lines[-3:])
+        self.assertEqual(frames, [f"frame {i} " + "." * 70 for i in range(1, len(frames) + 1)])

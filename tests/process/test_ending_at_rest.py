@@ -1,0 +1,32 @@
+"""Every cause of an ending at rest, in the running sketch: the application's
+exit, exitEvent and destructor once each, then the program's own exit
+processing (its atexit handlers, its static destructors, stdio), then the
+status the cause calls for, or the end by the signal itself. See
+ending_rows.py for what each row checks."""
+import unittest
+
+from ending_rows import (EndingTable, FREEGLUT, LOST, SIGNALS, Row, close, destroy, escape, lose_display,
+                         send)
+
+ROWS = [
+    Row("Escape", start=escape),
+    Row("the window manager's close", start=close),
+    Row("the window destroyed by another client", start=destroy),
+    *[Row(sig.name, start=send(sig), status=-sig) for sig in SIGNALS],
+    Row("the display lost", start=lose_display, status=1, kit=[LOST]),
+    Row("an exception from update", ("--throw-in", "update"), status=1,
+        kit=["easel: exception from update: boom in update"]),
+    Row("a fatal freeglut error", ("--glut-error-in", "update"), status=1, kit=[FREEGLUT]),
+    # Its own exit processing begins first: the handler setup registered,
+    # after ofStartApp, runs before the application's exit.
+    Row("the application's own exit(3)", ("--exit-in", "update", 3), status=3, setup_after=None),
+]
+
+
+class AtRest(EndingTable):
+    def test_each_cause(self):
+        self.run_rows(ROWS)
+
+
+if __name__ == "__main__":
+    unittest.main()
