@@ -8,7 +8,7 @@ bench/latency_probe moves the pointer through XTest and watches the windows
 through DAMAGE and XGetImage, visiting them in a shuffled order (see the
 probe's own comment). The paced group runs first; the unpaced one, whose
 loops keep their cores busy, after it, so that it does not load the paced
-programs.
+programs, and with the programs not being visited stopped.
 
 ./scripts/bench prints this section after its table (./scripts/bench
 --latency prints only this). By hand it needs DISPLAY, vblank_mode=0 and
@@ -31,13 +31,15 @@ DEADLINE = 30.0  # seconds for a program's window to appear
 # each group is the reference its ratios are taken against. 17 ms, a little
 # over one 60 Hz period, covers every phase of a frame; 4 ms covers several
 # frames of an unpaced loop.
+# The unpaced programs each keep a core busy (and llvmpipe's threads more):
+# those not being measured are stopped meanwhile (the last field).
 GROUPS = [
-    ("paced at 60 frames a second", 17, [
+    ("paced at 60 frames a second", 17, False, [
         ("easel, update reads the pointer", "latency_sketch", ["update"]),
         ("easel, draw reads the pointer", "latency_sketch", ["draw"]),
         ("freeglut by hand, 16 ms glutTimerFunc", "latency_glut", ["timer"]),
     ]),
-    ("unpaced", 4, [
+    ("unpaced", 4, True, [
         ("easel, update reads the pointer", "latency_sketch", ["update", "--unpaced"]),
         ("easel, draw reads the pointer", "latency_sketch", ["draw", "--unpaced"]),
         ("freeglut by hand, draws only on input (the floor)", "latency_glut", ["input"]),
@@ -70,6 +72,8 @@ def start_program(poller, argv, env, known):
 def stop_programs(procs):
     for proc in procs:
         if proc.poll() is None:
+            # A program the probe left stopped would hold SIGTERM pending.
+            proc.send_signal(signal.SIGCONT)
             proc.send_signal(signal.SIGTERM)
     for proc in procs:
         try:
@@ -79,7 +83,7 @@ def stop_programs(procs):
             proc.wait()
 
 
-def run_group(build, display, programs, samples, max_delay_ms):
+def run_group(build, display, programs, samples, max_delay_ms, pause_others):
     """{label: (latencies in seconds, missed moves)} for one group run side by side."""
     env = dict(os.environ, DISPLAY=display, vblank_mode="0")
     env.pop("XAUTHORITY", None)
@@ -96,7 +100,8 @@ def run_group(build, display, programs, samples, max_delay_ms):
             windows.append(window)
             known.add(window)
         probe = [os.path.join(build, "bench", "latency_probe"), "--samples", str(samples),
-                 "--max-delay-ms", str(max_delay_ms), *(str(w) for w in windows)]
+                 "--max-delay-ms", str(max_delay_ms), *(["--pause-others"] if pause_others else []),
+                 *(f"{w}:{p.pid}" for w, p in zip(windows, procs))]
         done = subprocess.run(probe, env=env, capture_output=True, text=True)
         for proc, (label, _p, _a) in zip(procs, programs):
             if proc.poll() is not None:
@@ -129,9 +134,9 @@ def percentile(values, p):
 def measure(build, display, samples):
     """[(group title, [(label, latencies, missed)])] for every group, in order."""
     results = []
-    for title, max_delay_ms, programs in GROUPS:
+    for title, max_delay_ms, pause_others, programs in GROUPS:
         say(f"easel: pointer latency, {title}: {samples} moves for each of {len(programs)} programs")
-        by_label = run_group(build, display, programs, samples, max_delay_ms)
+        by_label = run_group(build, display, programs, samples, max_delay_ms, pause_others)
         results.append((title, [(label, *by_label[label]) for label, _p, _a in programs]))
     return results
 

@@ -5,7 +5,8 @@
 // is there. The latency of one sample is the time from sending the move to
 // the first read-back that shows the square at the pointer.
 //
-//   latency_probe [--samples N] [--per-visit K] [--max-delay-ms D] [--seed S] WINDOW...
+//   latency_probe [--samples N] [--per-visit K] [--max-delay-ms D] [--seed S]
+//                 [--pause-others] WINDOW[:PID]...
 //
 // Each WINDOW (an X window id, decimal or 0x hex) belongs to a running
 // program that draws a 20 by 20 square of (240, 180, 40) centred on the
@@ -16,6 +17,10 @@
 // jumps between two points 200 pixels apart, after a random wait of up to D
 // milliseconds from the moment the previous move was seen, so that moves fall
 // at every phase of the program's frame (D at least one frame period).
+// With --pause-others, the programs whose PID is given are stopped (SIGSTOP)
+// while another window is visited and continued for their own visits:
+// unpaced loops then do not load the one being measured. All are continued
+// when the probe ends.
 //
 // Standard output: one line "sample I MICROSECONDS" per sample, I the index of
 // the window among the arguments, then "missed I COUNT" for each window: moves
@@ -27,6 +32,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,6 +81,7 @@ int noteError(Display*, XErrorEvent*) {
 
 struct Target {
   Window window = 0;
+  pid_t pid = 0;  // the program's process, 0 when not given
   Damage damage = 0;
   int rootX = 0, rootY = 0;  // where the window's pixel (0, 0) is on the screen
   std::vector<std::int64_t> waits;      // nanoseconds before each move, one per sample
@@ -236,19 +244,29 @@ bool parseCount(const char* text, long low, long* out) {
   return true;
 }
 
+// The programs stopped by --pause-others never stay stopped after the probe.
+std::vector<pid_t> pausable;
+void continueAll() {
+  for (const pid_t pid : pausable) kill(pid, SIGCONT);
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: latency_probe [--samples N] [--per-visit K] [--max-delay-ms D] [--seed S] WINDOW...\n");
+               "usage: latency_probe [--samples N] [--per-visit K] [--max-delay-ms D] [--seed S] [--pause-others] "
+               "WINDOW[:PID]...\n");
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int measure(int argc, char** argv) {
   long samples = 300, perVisit = 5, maxDelayMillis = 17, seed = -1;
+  bool pauseOthers = false;
   std::vector<Target> targets;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--pause-others") {
+      pauseOthers = true;
+      continue;
+    }
     long* option = arg == "--samples"        ? &samples
                    : arg == "--per-visit"    ? &perVisit
                    : arg == "--max-delay-ms" ? &maxDelayMillis
@@ -261,9 +279,16 @@ int main(int argc, char** argv) {
     }
     char* end = nullptr;
     const unsigned long id = std::strtoul(argv[i], &end, 0);
-    if (end == argv[i] || *end != '\0' || id == 0) return usage();
+    if (end == argv[i] || id == 0) return usage();
     Target target;
     target.window = id;
+    if (*end == ':') {
+      const char* pidText = end + 1;
+      const long pid = std::strtol(pidText, &end, 10);
+      if (end == pidText || pid <= 0) return usage();
+      target.pid = static_cast<pid_t>(pid);
+    }
+    if (*end != '\0') return usage();
     targets.push_back(target);
   }
   if (targets.empty()) return usage();
@@ -307,8 +332,17 @@ int main(int argc, char** argv) {
   }
 
   Probe probe(display);
+  if (pauseOthers) {
+    for (const Target& target : targets)
+      if (target.pid > 0) pausable.push_back(target.pid);
+  }
   for (const std::size_t index : visits) {
     Target& target = targets[index];
+    if (pauseOthers) {
+      for (const Target& other : targets)
+        if (other.pid > 0 && &other != &target) kill(other.pid, SIGSTOP);
+      if (target.pid > 0) kill(target.pid, SIGCONT);
+    }
     long taken = 0, tries = 0;
     bool settled = false;
     while (taken < perVisit && static_cast<long>(target.latencies.size()) < samples) {
@@ -340,4 +374,12 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < targets.size(); ++i) std::printf("missed %zu %d\n", i, targets[i].missed);
   XCloseDisplay(display);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = measure(argc, argv);
+  continueAll();
+  return status;
 }
