@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the frame benchmarks and the start-up and memory comparison, and
-prints one table of every figure beside its reference.
+prints one table of every figure beside its reference; then the pointer
+latency section of bench/latency.py.
 
 Run it through ./scripts/bench, which builds the programs and provides a
 private X server; by hand it needs DISPLAY and --build pointing at a build
@@ -18,6 +19,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from xdisplay import DisplayError, XConnection  # noqa: E402
+
+import latency  # noqa: E402  (bench/latency.py, beside this file)
 
 WINDOW = (500, 500)
 # The sketch's background, (30, 30, 30), as a 24-bit pixel. Nothing shows it
@@ -229,10 +232,18 @@ def main():
     parser.add_argument("--min-time", type=float, default=0.2, help="seconds per benchmark repetition")
     parser.add_argument("--runs", type=int, default=21, help="starts of each program")
     parser.add_argument("--dwell", type=float, default=0.3, help="seconds each program runs after its first frame")
+    parser.add_argument("--latency-samples", type=int, default=300, help="measured pointer moves per program")
+    parser.add_argument("--latency-only", action="store_true", help="only the pointer latency section")
     args = parser.parse_args()
     display = os.environ.get("DISPLAY")
     if not display:
         raise SystemExit("easel: no DISPLAY; ./scripts/bench starts a private Xvfb")
+    for name in ("latency_probe", "latency_sketch", "latency_glut"):
+        if not os.path.exists(os.path.join(args.build, "bench", name)):
+            raise SystemExit(f"easel: {args.build}/bench/{name} is missing; build with -DEASEL_BUILD_BENCHMARKS=ON")
+    if args.latency_only:
+        latency.print_section(latency.measure(args.build, display, args.latency_samples), args.latency_samples)
+        return
 
     bench = os.path.join(args.build, "bench", "easel_bench")
     minimal = os.path.join(args.build, "bench", "minimal_glut")
@@ -247,7 +258,9 @@ def main():
     context, medians = run_benchmarks(bench, args.repetitions, args.min_time)
     say(f"easel: start-up and memory ({args.runs} starts of each of {len(programs)} programs)")
     starts = measure_starts(programs, args.runs, args.dwell, display)
+    lags = latency.measure(args.build, display, args.latency_samples)
     print_table(context, medians, starts, args.runs, args.repetitions)
+    latency.print_section(lags, args.latency_samples)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,9 @@ EASEL_TEST_PACKAGES=(libgtest-dev openbox icewm wmctrl x11-xserver-utils)
 # What a sketch made by new-sketch needs for its own ctest: GoogleTest, and
 # an X server to run on where there is no display.
 EASEL_SKETCH_TEST_PACKAGES=(libgtest-dev xvfb)
-EASEL_BENCH_PACKAGES=(libbenchmark-dev)
+# The benchmarks: Google Benchmark, and XTest and DAMAGE for the client that
+# moves the pointer and watches the windows in the latency benchmark.
+EASEL_BENCH_PACKAGES=(libbenchmark-dev libxtst-dev libxdamage-dev)
 
 say() { printf '%s\n' "$*" >&2; }
 
