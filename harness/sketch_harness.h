@@ -6,6 +6,8 @@
 // ending the process. Needs no test framework: failures are exceptions and
 // check results that carry a message.
 
+#include "../frame/language.h"
+
 #include <stdexcept>
 #include <string>
 #include <type_traits>
