@@ -289,6 +289,10 @@ int SketchHarness::step(int frames) {
 }
 
 void SketchHarness::takePicture() {
+  // The display pass clears what it drew with auto-clear off while fewer
+  // than three passes have followed the run's first reshape or a resize.
+  const std::uint64_t sinceReshape = easel::glutWindowState().run.passesSinceReshape;
+  clearedFrame_ = easel::glut::drawsToFront() && sinceReshape <= 3 ? static_cast<int>(sinceReshape) : 0;
   if (!easel::glut::drawsToFront() && capture.taken) {
     picture_ = Picture(capture.width, capture.height, capture.rgba);
     return;
@@ -302,6 +306,13 @@ void SketchHarness::takePicture() {
 }
 
 long long SketchHarness::framesDrawn() const { return framesThisRun_; }
+
+ColourCheck SketchHarness::noteClearedFrame(ColourCheck check) const {
+  if (check || clearedFrame_ == 0) return check;
+  return ColourCheck(false, check.message() + "; auto-clear is off, and the kit clears the first three frames after "
+                                              "the start and after each resize: this picture is frame " +
+                                std::to_string(clearedFrame_) + " of them, so step to the fourth to see what was drawn");
+}
 
 void SketchHarness::movePointer(int x, int y) {
   EndingSettler settle(*this);
