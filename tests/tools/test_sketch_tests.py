@@ -1,5 +1,7 @@
 """A sketch's own tests, as new-sketch makes them (the application in NAME.h,
-main in NAME.cpp, the test in NAME_test.cpp, wired into ctest), built
+main in NAME.cpp, the test in NAME_test.cpp, wired into ctest by
+easel_discover_tests: each GoogleTest case a ctest test in a process of its
+own), built
 against the kit's source tree and against an installed kit, run by ctest on
 a private Xvfb that easel-with-display starts when there is no display, or
 on the display given. The test must pass, and fail, saying why, once the
@@ -13,6 +15,7 @@ from sketch_kit import JOBS, harness, run, setUpModule, tearDownModule  # noqa: 
 
 WRAPPER = os.path.join(sketch_kit.SOURCE_DIR, "scripts", "easel-with-display")
 SKETCH = "chaser"
+CASES = ["TheSquareReachesThePointer", "SpaceChangesTheColourAndThreePressesBringItBack", "EscapeEndsTheSketch"]
 
 
 def without_display():
@@ -33,11 +36,19 @@ class SketchTests(unittest.TestCase):
         # Verbose, so that what the test binary printed shows on a pass too.
         return run(["ctest", "--test-dir", build_dir, "-V"], env=env, check=False)
 
+    def assert_one_process_per_case(self, result):
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        for case in CASES:
+            with self.subTest(case=case):
+                self.assertRegex(result.stdout, rf"Test +#\d+: {SKETCH}\.{case} \.+ +Passed")
+        # Each process ran one case: a test binary run whole would say 3.
+        self.assertEqual(result.stdout.count("[  PASSED  ] 1 test."), len(CASES), result.stdout[-3000:])
+        self.assertIn(f"100% tests passed, 0 tests failed out of {len(CASES)}", result.stdout)
+
     def test_pass_then_fail_when_draw_draws_nothing(self):
         folder, build_dir = self.build("source-tree", f"-DEASEL_SOURCE_DIR={sketch_kit.SOURCE_DIR}")
         passed = self.ctest(build_dir, without_display())
-        self.assertEqual(passed.returncode, 0, passed.stdout[-3000:])
-        self.assertIn("[  PASSED  ] 3 tests.", passed.stdout)
+        self.assert_one_process_per_case(passed)
 
         header = os.path.join(folder, f"{SKETCH}.h")
         with open(header) as f:
@@ -63,8 +74,7 @@ class SketchTests(unittest.TestCase):
             passed = self.ctest(build_dir, x.env)
         finally:
             x.stop()
-        self.assertEqual(passed.returncode, 0, passed.stdout[-3000:])
-        self.assertIn("[  PASSED  ] 3 tests.", passed.stdout)
+        self.assert_one_process_per_case(passed)
 
 
 class WithDisplay(unittest.TestCase):
