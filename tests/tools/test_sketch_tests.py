@@ -79,14 +79,32 @@ class SketchTests(unittest.TestCase):
 
 class WithDisplay(unittest.TestCase):
     def test_status_passes_through_and_the_private_server_ends(self):
-        result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9; exit 3'],
-                     env=without_display(), check=False)
+        # The command names the wrapper's Xvfb: the child of its parent, the
+        # wrapper's shell, that is an Xvfb.
+        servers = ("import os, sys\n"
+                   "for pid in filter(str.isdigit, os.listdir('/proc')):\n"
+                   "    try:\n"
+                   "        stat = open(f'/proc/{pid}/stat').read()\n"
+                   "    except OSError:\n"
+                   "        continue\n"
+                   "    name, rest = stat[stat.index('(') + 1:stat.rindex(')')], stat[stat.rindex(')') + 2:].split()\n"
+                   "    if name == 'Xvfb' and rest[1] == sys.argv[1]:\n"
+                   "        print(pid)\n")
+        result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9; '
+                      'python3 -c "$0" "$PPID"; exit 3', servers], env=without_display(), check=False)
         self.assertEqual(result.returncode, 3, result.stderr)
-        display = result.stdout.strip()
+        display, *pids = result.stdout.split()
         self.assertRegex(display, r"^:\d+$")
-        # The server is gone once the wrapper has returned.
-        probe = run(["xdpyinfo", "-display", display], check=False)
-        self.assertNotEqual(probe.returncode, 0, f"{display} still answers")
+        self.assertEqual(len(pids), 1, result.stdout)
+        # The server is gone once the wrapper has returned. Not asked through
+        # its display number: tests beside this one start servers that may
+        # take the number as soon as it is free.
+        try:
+            with open(f"/proc/{pids[0]}/stat") as f:
+                still = "(Xvfb)" in f.read()
+        except OSError:
+            still = False
+        self.assertFalse(still, f"the Xvfb of {display} (pid {pids[0]}) is still running")
 
     def test_a_display_given_is_used(self):
         x = harness.Xvfb()
