@@ -4,7 +4,8 @@
 //    stepFrame, pumpEvents, reopenWindow, resizeAndWait, windowUsable,
 //    detachApp, drawsToFront, longestSide), and from the window module
 //    behind it beginRun, the input dispatch (dispatchKey, dispatchMotion,
-//    dispatchButton) and reshapeCallback;
+//    dispatchButton), reshapeCallback and the run record's
+//    passesSinceReshape;
 //  - frame/app_runner_internal.h: installApp;
 //  - frame/ending.h: keepProcess, completeRun (the ending of a run);
 //  - frame/platform.h: testing::useFakeClock, advanceFakeMillis, useRealClock;
