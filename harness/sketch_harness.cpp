@@ -290,8 +290,9 @@ int SketchHarness::step(int frames) {
 }
 
 void SketchHarness::takePicture() {
-  // The display pass clears what it drew with auto-clear off while fewer
-  // than three passes have followed the run's first reshape or a resize.
+  // With auto-clear off the display pass clears what it drew in the first
+  // three passes after the run's first reshape or a resize: the count after
+  // the pass is then 1 to 3.
   const std::uint64_t sinceReshape = easel::glutWindowState().run.passesSinceReshape;
   clearedFrame_ = easel::glut::drawsToFront() && sinceReshape <= 3 ? static_cast<int>(sinceReshape) : 0;
   if (!easel::glut::drawsToFront() && capture.taken) {
