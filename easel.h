@@ -1,6 +1,8 @@
 #pragma once
 // Everything an application needs from the kit.
 
+#include "frame/language.h"
+
 #include "frame/app_runner.h"
 #include "frame/events.h"
 #include "frame/glut_window.h"

@@ -4,5 +4,7 @@
 // easel.h, from GoogleTest or from a plain main; link easel::testing
 // (pkg-config: easel-testing).
 
+#include "frame/language.h"
+
 #include "easel.h"
 #include "harness/sketch_harness.h"

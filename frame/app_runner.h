@@ -2,6 +2,8 @@
 // Start-up and exit, the application base class, and the operations that
 // reach the active window.
 
+#include "language.h"
+
 #include <string>
 
 class ofAppBaseWindow;

@@ -43,6 +43,8 @@
 // archive whole), and one that links with --as-needed (Debian's and Ubuntu's
 // default) leaves out a shared library the program uses nothing of.
 
+#include "language.h"
+
 #include <Poco/AbstractDelegate.h>
 #include <Poco/Delegate.h>
 #include <Poco/FIFOEvent.h>
@@ -88,8 +90,10 @@ namespace easel::detail {
 template <class ListenerT, class ArgsT, bool WithSender>
 class ConstArgsDelegate : public Poco::AbstractDelegate<ArgsT> {
  public:
-  using Method = std::conditional_t<WithSender, void (ListenerT::*)(const void*, const ArgsT&),
-                                    void (ListenerT::*)(const ArgsT&)>;
+  // Spelled without conditional_t, so that an older standard stops at the
+  // kit's one line about C++17 instead of here.
+  using Method = typename std::conditional<WithSender, void (ListenerT::*)(const void*, const ArgsT&),
+                                            void (ListenerT::*)(const ArgsT&)>::type;
 
   ConstArgsDelegate(ListenerT* listener, Method method) : listener_(listener), method_(method) {}
   ConstArgsDelegate(const ConstArgsDelegate& other)

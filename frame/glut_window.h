@@ -2,6 +2,8 @@
 // The window interface and its GLUT implementation: opening, the callbacks,
 // the display pass, frame pacing and screen modes, and input dispatch.
 
+#include "language.h"
+
 #include <string>
 
 #include "keys.h"

@@ -3,6 +3,8 @@
 // Character keys arrive as their 8-bit code, 0-255; special keys as GLUT's
 // special code | OF_KEY_SPECIAL_BIT, so the two ranges never overlap.
 
+#include "language.h"
+
 // Special keys arrive as their GLUT code with this bit set.
 constexpr int OF_KEY_SPECIAL_BIT = 256;
 

@@ -209,6 +209,12 @@ void noAnswer(int) {
   _exit(1);
 }
 
+// The second line after a display the kit cannot open: what to run instead
+// where there is no X server (a server, CI, a stale DISPLAY over ssh).
+constexpr const char* kNoDisplayHint =
+    "easel: with no X server to draw on, run a program under easel-with-display (it starts a private Xvfb), "
+    "a sketch's tests through ctest, and the kit's followers with ./scripts/run --headless\n";
+
 }  // namespace
 
 void requireDisplay() {
@@ -217,6 +223,7 @@ void requireDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
+    std::fputs(kNoDisplayHint, stderr);
     easel::ending::endNow(1);
   }
   probedDisplay = name;
@@ -233,6 +240,7 @@ void requireDisplay() {
   if (display == nullptr) {
     displayAnswered();
     std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
+    std::fputs(kNoDisplayHint, stderr);
     easel::ending::endNow(1);
   }
   watch.watcher = display;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "language.h"
+
 // A point or size in pixels; z is 0 unless a caller sets it.
 class ofPoint {
  public:

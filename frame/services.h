@@ -1,6 +1,8 @@
 #pragma once
 // Clock, random numbers, log, console tint, sleep and vertical sync.
 
+#include "language.h"
+
 #include <string>
 
 // ---- Clock: unsigned 32-bit monotonic milliseconds ---------------------------

@@ -7,6 +7,8 @@
 // background, blending, smoothing and line width set before it are lost
 // (the first such call is named once on standard error). Set them in setup.
 
+#include "../frame/language.h"
+
 // A colour, each channel on the 0-255 scale.
 class ofColor {
  public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../frame/language.h"
+
 // One axis-aligned rectangle in the current colour, in pixels of the pixel
 // projection. With OF_ANCHOR_CORNER (x, y) is the first corner and w, h are
 // added to it; with OF_ANCHOR_CENTER (x, y) is the centre. Negative or zero

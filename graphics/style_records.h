@@ -2,6 +2,8 @@
 // The rest of the drawing style: circle segments with their precomputed
 // table, the polygon winding rule, and the style record as a whole.
 
+#include "../frame/language.h"
+
 #include "drawing_state.h"
 
 constexpr int OF_MAX_CIRCLE_SEGMENTS = 1024;  // capacity of the circle table, in (cos, sin) pairs

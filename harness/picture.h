@@ -2,6 +2,8 @@
 // A picture of the window as the test harness reads it back, and the checks
 // made on it. Pure values: nothing here needs a window or GL.
 
+#include "../frame/language.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <string>

@@ -4,7 +4,8 @@
 //    stepFrame, pumpEvents, reopenWindow, resizeAndWait, windowUsable,
 //    detachApp, drawsToFront, longestSide), and from the window module
 //    behind it beginRun, the input dispatch (dispatchKey, dispatchMotion,
-//    dispatchButton) and reshapeCallback;
+//    dispatchButton), reshapeCallback and the run record's
+//    passesSinceReshape;
 //  - frame/app_runner_internal.h: installApp;
 //  - frame/ending.h: keepProcess, completeRun (the ending of a run);
 //  - frame/platform.h: testing::useFakeClock, advanceFakeMillis, useRealClock;
@@ -289,6 +290,11 @@ int SketchHarness::step(int frames) {
 }
 
 void SketchHarness::takePicture() {
+  // With auto-clear off the display pass clears what it drew in the first
+  // three passes after the run's first reshape or a resize: the count after
+  // the pass is then 1 to 3.
+  const std::uint64_t sinceReshape = easel::glutWindowState().run.passesSinceReshape;
+  clearedFrame_ = easel::glut::drawsToFront() && sinceReshape <= 3 ? static_cast<int>(sinceReshape) : 0;
   if (!easel::glut::drawsToFront() && capture.taken) {
     picture_ = Picture(capture.width, capture.height, capture.rgba);
     return;
@@ -302,6 +308,13 @@ void SketchHarness::takePicture() {
 }
 
 long long SketchHarness::framesDrawn() const { return framesThisRun_; }
+
+ColourCheck SketchHarness::noteClearedFrame(ColourCheck check) const {
+  if (check || clearedFrame_ == 0) return check;
+  return ColourCheck(false, check.message() + "; auto-clear is off, and the kit clears the first three frames after "
+                                              "the start and after each resize: this picture is frame " +
+                                std::to_string(clearedFrame_) + " of them, so step to the fourth to see what was drawn");
+}
 
 void SketchHarness::movePointer(int x, int y) {
   EndingSettler settle(*this);

@@ -6,6 +6,8 @@
 // ending the process. Needs no test framework: failures are exceptions and
 // check results that carry a message.
 
+#include "../frame/language.h"
+
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -81,7 +83,11 @@ class SketchHarness {
   // one: the first frame of a run is the display pass GLUT runs before its
   // first idle tick; every later one is the idle tick, then the display pass.
   // Afterwards picture() holds the last frame. Returns the frames drawn,
-  // fewer when the sketch ended itself on the way.
+  // fewer when the sketch ended itself on the way. With auto-clear off the
+  // kit clears the first three frames of a run, and the three after each
+  // resize, to the background after drawing, as in a real run: what the
+  // sketch draws shows from the fourth on, so step(4) before checking it (a
+  // failing checkRect on such a cleared frame says so).
   int step(int frames = 1);
   // Display passes completed in this run.
   long long framesDrawn() const;
@@ -112,9 +118,11 @@ class SketchHarness {
   const Picture& picture() const { return picture_; }
   // One pixel of picture().
   Rgba pixel(int x, int y) const { return picture_.at(x, y); }
-  // picture().checkRect(...).
+  // picture().checkRect(...); when it fails on a frame the kit cleared
+  // (auto-clear off, one of the first three since the start or a resize),
+  // its message says so.
   ColourCheck checkRect(int x, int y, int w, int h, Rgba colour, int tolerance = 0) const {
-    return picture_.checkRect(x, y, w, h, colour, tolerance);
+    return noteClearedFrame(picture_.checkRect(x, y, w, h, colour, tolerance));
   }
 
   // Ends the run as process exit would: the application's exit, exitEvent,
@@ -136,6 +144,7 @@ class SketchHarness {
   friend class EndingSettler;
   void requireRunning(const char* operation) const;
   void takePicture();
+  ColourCheck noteClearedFrame(ColourCheck check) const;
   // After the sketch asked to end: runs the exit sequence, now that no code
   // of the sketch is running, and lets go of the run.
   void completeEnding();
@@ -149,6 +158,7 @@ class SketchHarness {
   int finishStatus_ = 0;
   long long framesThisRun_ = 0;
   Picture picture_;
+  int clearedFrame_ = 0;  // the picture is of this frame (1-3) the kit cleared with auto-clear off; 0 otherwise
 };
 
 }  // namespace easel::testing

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
@@ -195,5 +196,55 @@ TEST_F(LongRun, FrameCountSaturatesAndMouseInputKeepsArriving) {
   EXPECT_EQ(app.mouseX, 57);
   EXPECT_EQ(app.mouseY, 79);
 }
+
+
+// ---- The frame counter past 2^32 --------------------------------------------------
+
+// A counter kept or compared in 32 bits reads 0 again at every multiple of
+// 2^32 frames: the first-frame guard would drop input once more and the idle
+// tick would take the next frame for the first and skip its pacing.
+struct CounterRow {
+  const char* name;
+  std::uint64_t framesBefore;  // display passes already drawn
+};
+void PrintTo(const CounterRow& row, std::ostream* out) { *out << row.name; }
+
+class CounterPastTheWrap : public LongRun, public ::testing::WithParamInterface<CounterRow> {};
+
+TEST_P(CounterPastTheWrap, CountSaturatesInputArrivesAndPacingSleeps) {
+  const CounterRow row = GetParam();
+  easel_test::Journal journal;
+  easel_test::RecordingApp app(journal);
+  state().window.attachedApp = &app;
+  state().run.framesDrawn = row.framesBefore;
+
+  easel::glut::displayPass();
+  EXPECT_EQ(state().run.framesDrawn, row.framesBefore + 1);
+  EXPECT_EQ(ofGetFramesDrawn(), INT_MAX);  // saturated, as documented: never 0, never negative
+
+  easel::glut::hoverCallback(12, 34);
+  easel::glut::buttonCallback(0, 0, 13, 35);
+  EXPECT_EQ(app.mouseX, 13);
+  EXPECT_EQ(app.mouseY, 35);
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"draw", "onMouseMove 12 34 @12,34", "onMouseDown 13 35 0 @13,35"}));
+
+  // Paced at 60 per second (16 ms): a tick on time, then one 5 ms after it,
+  // which sleeps the other 11.
+  state().run.tickMillis = static_cast<int>(static_cast<std::uint32_t>(ofMillisSinceStart()) - 1000u);
+  easel::glut::idleTick();
+  const int sleepsBefore = fake::sleepCount();
+  work(5);
+  easel::glut::idleTick();
+  ASSERT_GT(fake::sleepCount(), sleepsBefore) << "the tick took frame " << state().run.framesDrawn
+                                              << " for the first and did not pace";
+  EXPECT_EQ(fake::lastSleepMillis(), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CounterPastTheWrap,
+    ::testing::Values(CounterRow{"justBelow2To32", k2To32 - 1}, CounterRow{"justBelow2To33", 2 * k2To32 - 1},
+                      CounterRow{"justBelow5Times2To32", 5 * k2To32 - 1},
+                      CounterRow{"justBelow2To63", (std::uint64_t{1} << 63) - 1}),
+    [](const ::testing::TestParamInfo<CounterRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

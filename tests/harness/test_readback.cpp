@@ -131,4 +131,48 @@ TEST(ColourCheckMessage, SaysWhatWasExpectedHowManyPixelsAreOutsideWhereAndTheWo
             "(290, 190), is (240, 220, 50, 255), 190 off");
 }
 
+// A check that fails on a frame the kit cleared (auto-clear off, the first
+// three after the start or a resize) says why the sketch's drawing is not
+// there; on any other frame, and with auto-clear on, it says nothing of it.
+TEST(ColourCheckMessage, OnAFrameTheKitClearedSaysSo) {
+  const std::string note = "; auto-clear is off, and the kit clears the first three frames after the start and "
+                           "after each resize: this picture is frame ";
+  const auto topLeft = [](const SketchHarness& harness) {
+    return harness.checkRect(0, 0, kCornerSide, kCornerSide, kCornerColours[0]);
+  };
+  SketchHarness harness(cornerWindow());
+  harness.start<harness_test::CornerApp>(false);
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    harness.step();
+    const ColourCheck square = topLeft(harness);
+    ASSERT_FALSE(square);
+    const std::string expected = note + std::to_string(frame) + " of them, so step to the fourth to see what was drawn";
+    ASSERT_GE(square.message().size(), expected.size()) << square.message();
+    EXPECT_EQ(square.message().substr(square.message().size() - expected.size()), expected);
+    EXPECT_TRUE(harness.checkRect(0, 0, kWidth, kHeight, kBackground));  // a passing check carries no message
+  }
+  harness.step();
+  EXPECT_TRUE(topLeft(harness)) << topLeft(harness);
+  const ColourCheck wrong = harness.checkRect(0, 0, kCornerSide, kCornerSide, kCornerColours[1]);
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.message().find("auto-clear"), std::string::npos) << wrong.message();
+
+  // A resize clears three frames again.
+  harness.resize(kWidth + 20, kHeight + 20);
+  harness.step();
+  const ColourCheck afterResize = topLeft(harness);
+  ASSERT_FALSE(afterResize);
+  EXPECT_NE(afterResize.message().find(note + "1 of them"), std::string::npos) << afterResize.message();
+}
+
+TEST(ColourCheckMessage, WithAutoClearOnNeverNamesTheClearedFrames) {
+  SketchHarness harness(cornerWindow());
+  harness.start<harness_test::CornerApp>(true);
+  harness.step();
+  const ColourCheck wrong = harness.checkRect(0, 0, kCornerSide, kCornerSide, kCornerColours[1]);
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.message().find("auto-clear"), std::string::npos) << wrong.message();
+}
+
 }  // namespace

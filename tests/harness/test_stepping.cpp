@@ -122,6 +122,67 @@ TEST(FixedSeed, TwoRunsInOneProcessDrawTheSamePixelsAndAnotherSeedDoesNot) {
   EXPECT_FALSE(first.checkRect(0, 0, first.width(), first.height(), harness_test::kBackground, 0));
 }
 
+// Draws random numbers in setup, before any frame.
+class RandomSetupApp : public ofBaseApp {
+ public:
+  void setup() override {
+    for (float& draw : draws) draw = ofRandomUnit();
+  }
+  float draws[8] = {};
+};
+
+TEST(FixedSeed, RandomDrawsInSetupFollowTheSeed) {
+  for (int seed : {1, 7, 12345}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    HarnessOptions options;
+    options.randomSeed = seed;
+    SketchHarness harness(options);
+    const RandomSetupApp& app = harness.start<RandomSetupApp>();
+    ofSeedRandomWith(seed);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(app.draws[i], ofRandomUnit()) << "draw " << i;
+  }
+}
+
+// Reads the kit's clock in exit and in an exit listener.
+class ExitClockApp : public ofBaseApp {
+ public:
+  explicit ExitClockApp(std::vector<int>& seen) : seen(seen) {}
+  void exit() override { seen.push_back(ofMillisSinceStart()); }
+  std::vector<int>& seen;
+};
+
+struct ExitClockListener {
+  std::vector<int>& seen;
+  explicit ExitClockListener(std::vector<int>& seen) : seen(seen) {
+    ofAddListener(ofCoreEvents.exitEvent, this, &ExitClockListener::onExit);
+  }
+  ~ExitClockListener() { ofRemoveListener(ofCoreEvents.exitEvent, this, &ExitClockListener::onExit); }
+  void onExit(ofEventArgs&) { seen.push_back(ofMillisSinceStart()); }
+};
+
+TEST(FixedClock, ExitAndExitListenersReadTheRunsClock) {
+  // 10 frames of 1000 ms: no reading of the machine's clock gives that.
+  const auto ways = {"finish", "the destructor", "Escape"};
+  for (const std::string way : ways) {
+    SCOPED_TRACE(way);
+    std::vector<int> seen;
+    ExitClockListener listener(seen);
+    {
+      HarnessOptions options;
+      options.frameMillis = 1000;
+      SketchHarness harness(options);
+      harness.start<ExitClockApp>(seen);
+      harness.step(10);
+      if (way == "finish") {
+        EXPECT_EQ(harness.finish(), 0);
+      } else if (way == "Escape") {
+        harness.pressKey(OF_KEY_ESC);
+      }
+    }
+    EXPECT_EQ(seen, (std::vector<int>{10000, 10000}));
+  }
+}
+
 TEST(SharedWindow, ALaterRunGetsAFreshWindowStateItsOwnSizeAndTheDrawingDefaults) {
   {
     HarnessOptions options;

@@ -34,18 +34,21 @@ class NoDisplay(unittest.TestCase):
             p.kill()
         return code, p
 
-    def test_no_display_or_no_server_is_one_line_and_status_1(self):
+    def test_no_display_or_no_server_is_one_line_a_hint_and_status_1(self):
         if os.path.exists("/tmp/.X11-unix/X" + UNUSED_DISPLAY[1:]):
             self.skipTest(f"a server listens on {UNUSED_DISPLAY}")
-        rows = [(None, "DISPLAY is not set"), ("", "DISPLAY is not set"), (UNUSED_DISPLAY, f'"{UNUSED_DISPLAY}"')]
-        for display, named in rows:
+        unset = "easel: cannot open an X display: DISPLAY is not set"
+        rows = [(None, unset), ("", unset), (UNUSED_DISPLAY, f'easel: cannot open the X display "{UNUSED_DISPLAY}"')]
+        for display, line in rows:
             with self.subTest(display=display):
                 code, p = self.run_without_server(display)
                 # 1, not a negative number: no signal ended it, so no core dump.
                 self.assertEqual(code, 1, p.stderr())
-                self.assertEqual(len(p.stderr()), 1, p.stderr())
-                self.assertIn("display", p.stderr()[0])
-                self.assertIn(named, p.stderr()[0])
+                self.assertEqual(len(p.stderr()), 2, p.stderr())
+                self.assertEqual(p.stderr()[0], line)
+                # Then what to run instead, for the one who meets this first.
+                for way in ("easel-with-display", "ctest", "./scripts/run --headless"):
+                    self.assertIn(way, p.stderr()[1])
                 self.assertEqual(p.stdout_bytes(), b"")
 
 

@@ -47,14 +47,19 @@ class ClosedStandardStreams(harness.XvfbTestCase):
         # connection would take the place of standard output or error, and
         # the log (about a kilobyte per frame here) or the probe's lines would
         # go into the X protocol stream.
-        for fds in ((1,), (0, 1), (1, 2), (0, 1, 2)):
+        for fds in ((0,), (1,), (2,), (0, 1), (0, 2), (1, 2), (0, 1, 2)):
             with self.subTest(closed=fds):
                 status, out, err = run_with_closed(self, fds, "--log-frames", "400")
                 self.assertEqual(status, 0, err[-20:])
                 if 2 not in fds:
                     self.assertEqual([l for l in err if not l.startswith("window ")],
                                      ["drawn", "logged 400"] + EXIT_SEQUENCE)
-                self.assertEqual(out, b"")
+                if 1 in fds:
+                    self.assertEqual(out, b"")
+                else:
+                    # One line before the first frame, then one after each.
+                    self.assertEqual([l.split(b" .")[0] for l in out.splitlines()],
+                                     [b"OF_WARNING: update after %d frames" % n for n in range(401)])
 
 
 def normal_hints_max(display, window):

@@ -2,7 +2,9 @@
 EASEL_JOBS line, whatever else its file holds; and an unknown option is
 refused with the usage line and status 2."""
 import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 from sketch_kit import SOURCE_DIR
@@ -42,6 +44,25 @@ class ScriptHelp(unittest.TestCase):
                 result = run_script(name, "--no-such-option")
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn(usage.replace("usage: ", ""), result.stderr)
+
+
+class NewSketchHelp(unittest.TestCase):
+    def test_names_every_file_new_sketch_makes(self):
+        result = run_script("new-sketch", "--help")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.startswith("usage: ./scripts/new-sketch NAME [DIR]"), result.stdout)
+        parent = tempfile.mkdtemp(prefix="easel-help-")
+        try:
+            made = run_script("new-sketch", "sk", os.path.join(parent, "sk"))
+            self.assertEqual(made.returncode, 0, made.stderr)
+            files = sorted(os.listdir(os.path.join(parent, "sk")))
+        finally:
+            shutil.rmtree(parent)
+        self.assertEqual(len(files), 4, files)
+        for name in files:
+            with self.subTest(file=name):
+                self.assertRegex(result.stdout, r"(?<![\w.])" + name.replace("sk", "NAME", 1).replace(".", r"\.") +
+                                 r"(?![\w])")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 """A sketch's own tests, as new-sketch makes them (the application in NAME.h,
-main in NAME.cpp, the test in NAME_test.cpp, wired into ctest), built
+main in NAME.cpp, the test in NAME_test.cpp, wired into ctest by
+easel_discover_tests: each GoogleTest case a ctest test in a process of its
+own), built
 against the kit's source tree and against an installed kit, run by ctest on
 a private Xvfb that easel-with-display starts when there is no display, or
 on the display given. The test must pass, and fail, saying why, once the
@@ -13,6 +15,7 @@ from sketch_kit import JOBS, harness, run, setUpModule, tearDownModule  # noqa: 
 
 WRAPPER = os.path.join(sketch_kit.SOURCE_DIR, "scripts", "easel-with-display")
 SKETCH = "chaser"
+CASES = ["TheSquareReachesThePointer", "SpaceChangesTheColourAndThreePressesBringItBack", "EscapeEndsTheSketch"]
 
 
 def without_display():
@@ -33,11 +36,19 @@ class SketchTests(unittest.TestCase):
         # Verbose, so that what the test binary printed shows on a pass too.
         return run(["ctest", "--test-dir", build_dir, "-V"], env=env, check=False)
 
+    def assert_one_process_per_case(self, result):
+        self.assertEqual(result.returncode, 0, result.stdout[-3000:])
+        for case in CASES:
+            with self.subTest(case=case):
+                self.assertRegex(result.stdout, rf"Test +#\d+: {SKETCH}\.{case} \.+ +Passed")
+        # Each process ran one case: a test binary run whole would say 3.
+        self.assertEqual(result.stdout.count("[  PASSED  ] 1 test."), len(CASES), result.stdout[-3000:])
+        self.assertIn(f"100% tests passed, 0 tests failed out of {len(CASES)}", result.stdout)
+
     def test_pass_then_fail_when_draw_draws_nothing(self):
         folder, build_dir = self.build("source-tree", f"-DEASEL_SOURCE_DIR={sketch_kit.SOURCE_DIR}")
         passed = self.ctest(build_dir, without_display())
-        self.assertEqual(passed.returncode, 0, passed.stdout[-3000:])
-        self.assertIn("[  PASSED  ] 3 tests.", passed.stdout)
+        self.assert_one_process_per_case(passed)
 
         header = os.path.join(folder, f"{SKETCH}.h")
         with open(header) as f:
@@ -63,20 +74,37 @@ class SketchTests(unittest.TestCase):
             passed = self.ctest(build_dir, x.env)
         finally:
             x.stop()
-        self.assertEqual(passed.returncode, 0, passed.stdout[-3000:])
-        self.assertIn("[  PASSED  ] 3 tests.", passed.stdout)
+        self.assert_one_process_per_case(passed)
 
 
 class WithDisplay(unittest.TestCase):
     def test_status_passes_through_and_the_private_server_ends(self):
-        result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9; exit 3'],
-                     env=without_display(), check=False)
+        # The command names the wrapper's Xvfb: the child of its parent, the
+        # wrapper's shell, that is an Xvfb.
+        servers = ("import os, sys\n"
+                   "for pid in filter(str.isdigit, os.listdir('/proc')):\n"
+                   "    try:\n"
+                   "        stat = open(f'/proc/{pid}/stat').read()\n"
+                   "    except OSError:\n"
+                   "        continue\n"
+                   "    name, rest = stat[stat.index('(') + 1:stat.rindex(')')], stat[stat.rindex(')') + 2:].split()\n"
+                   "    if name == 'Xvfb' and rest[1] == sys.argv[1]:\n"
+                   "        print(pid)\n")
+        result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9; '
+                      'python3 -c "$0" "$PPID"; exit 3', servers], env=without_display(), check=False)
         self.assertEqual(result.returncode, 3, result.stderr)
-        display = result.stdout.strip()
+        display, *pids = result.stdout.split()
         self.assertRegex(display, r"^:\d+$")
-        # The server is gone once the wrapper has returned.
-        probe = run(["xdpyinfo", "-display", display], check=False)
-        self.assertNotEqual(probe.returncode, 0, f"{display} still answers")
+        self.assertEqual(len(pids), 1, result.stdout)
+        # The server is gone once the wrapper has returned. Not asked through
+        # its display number: tests beside this one start servers that may
+        # take the number as soon as it is free.
+        try:
+            with open(f"/proc/{pids[0]}/stat") as f:
+                still = "(Xvfb)" in f.read()
+        except OSError:
+            still = False
+        self.assertFalse(still, f"the Xvfb of {display} (pid {pids[0]}) is still running")
 
     def test_a_display_given_is_used(self):
         x = harness.Xvfb()
