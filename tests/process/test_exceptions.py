@@ -10,6 +10,8 @@ import unittest
 import harness
 
 SEQUENCE = ["exit", "exitEvent", "~app"]
+# What an optimised build may leave of the destructor's line (see below).
+DESTRUCTOR_UNNAMED = "easel: exception from the application's destructor"
 
 
 class Exceptions(harness.XvfbTestCase):
@@ -64,6 +66,11 @@ class Exceptions(harness.XvfbTestCase):
             with self.subTest(where=where):
                 code, err = self.run_thrower(where, escape)
                 self.assertEqual(code, 1, err)
+                if where == "destructor" and err == expected[:-1] + [DESTRUCTOR_UNNAMED]:
+                    # Where the throw is inlined into the noexcept destructor, GCC
+                    # calls std::terminate from a cleanup without catching the
+                    # exception first: nothing is left to say what it said.
+                    continue
                 self.assertEqual(err, expected)
 
 
