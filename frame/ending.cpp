@@ -73,11 +73,14 @@ void flushEverything() {
   std::fflush(nullptr);
 }
 
-// Once the display is gone, GL calls made after this do nothing instead of
-// letting Mesa size the window from failed queries. Called between steps,
-// where no GL call is under way.
+// Once the display or the window is gone, GL calls made after this do
+// nothing instead of letting Mesa size the window from geometry queries that
+// failed: it takes the size from variables the failed query never set, and
+// drawing into buffers of that size corrupts the heap (seen in `exit` drawing
+// after another client destroyed the window). Called between steps, where no
+// GL call is under way.
 void dropContextOfLostDisplay() {
-  if (ending.contextDropped || !platform::displayLost()) return;
+  if (ending.contextDropped || !(platform::displayLost() || platform::windowGone())) return;
   ending.contextDropped = true;
   platform::dropCurrentContext();
 }
