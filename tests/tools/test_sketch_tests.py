@@ -6,6 +6,9 @@ on the display given. The test must pass, and fail, saying why, once the
 sketch's draw draws nothing. Also the wrapper's own promises: the command's
 status, and no server left behind."""
 import os
+import shutil
+import stat
+import tempfile
 import unittest
 
 import sketch_kit
@@ -69,14 +72,30 @@ class SketchTests(unittest.TestCase):
 
 class WithDisplay(unittest.TestCase):
     def test_status_passes_through_and_the_private_server_ends(self):
+        # The server is known by its process, not by its display number:
+        # once it is gone, a server started by a test running beside this one
+        # may take the same number at once. A stand-in first on PATH notes
+        # the pid and becomes the real Xvfb.
+        real = shutil.which("Xvfb")
+        folder = tempfile.mkdtemp(prefix="easel-xvfb-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        pids = os.path.join(folder, "pids")
+        stand_in = os.path.join(folder, "Xvfb")
+        with open(stand_in, "w") as f:
+            f.write(f'#!/bin/sh\necho $$ >> "{pids}"\nexec "{real}" "$@"\n')
+        os.chmod(stand_in, os.stat(stand_in).st_mode | stat.S_IXUSR)
+        env = without_display()
+        env["PATH"] = folder + os.pathsep + env.get("PATH", "")
         result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9; exit 3'],
-                     env=without_display(), check=False)
+                     env=env, check=False)
         self.assertEqual(result.returncode, 3, result.stderr)
-        display = result.stdout.strip()
-        self.assertRegex(display, r"^:\d+$")
-        # The server is gone once the wrapper has returned.
-        probe = run(["xdpyinfo", "-display", display], check=False)
-        self.assertNotEqual(probe.returncode, 0, f"{display} still answers")
+        self.assertRegex(result.stdout.strip(), r"^:\d+$")
+        with open(pids) as f:
+            started = [int(pid) for pid in f.read().split()]
+        self.assertEqual(len(started), 1, started)
+        # The server is gone (ended and waited for) once the wrapper has returned.
+        with self.assertRaises(ProcessLookupError, msg=f"Xvfb {started[0]} still runs"):
+            os.kill(started[0], 0)
 
     def test_a_display_given_is_used(self):
         x = harness.Xvfb()
