@@ -428,10 +428,10 @@ namespace {
 // queue, this is the state the event was sent in.
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 struct KeyStream {
-  Display* display = nullptr;     // GLUT's connection, once its reading is hooked
+  Display* display = nullptr;           // GLUT's connection, once its reading is hooked
   WireToEvent convert[LASTEvent] = {};  // libX11's own conversion, per event type
-  bool dropRepeats = false;       // ofSetKeyRepeat(false), with the server sending no fake releases
-  unsigned char down[32] = {};    // one bit per key code: pressed, and not yet released, as read
+  bool dropRepeats = false;             // ofSetKeyRepeat(false), and the server sends no fake releases
+  unsigned char down[32] = {};          // one bit per key code: pressed and not yet released, as read
 };
 KeyStream keyStream;
 
