@@ -126,9 +126,15 @@ void easel::glut::reshapeCallback(int width, int height) {
 
 void ofSetKeyRepeat(bool on) {
   keyRepeat = on;
-  if (state.window.nativeWindow != 0) glutIgnoreKeyRepeat(on ? 0 : 1);
+  if (state.window.nativeWindow != 0) easel::glut::applyKeyRepeat();
 }
 
 bool ofGetKeyRepeat() { return keyRepeat; }
 
-void easel::glut::applyKeyRepeat() { glutIgnoreKeyRepeat(keyRepeat ? 0 : 1); }
+void easel::glut::applyKeyRepeat() {
+  // freeglut's own check stays only where the kit cannot tell repeats itself:
+  // it drops a release and the press after it whenever the key is down by
+  // the time it reads the release, a real press after a release included.
+  const bool told = easel::platform::filterKeyRepeats(keyRepeat);
+  glutIgnoreKeyRepeat(keyRepeat || told ? 0 : 1);
+}

@@ -162,7 +162,7 @@ bool admitReshape(int width, int height);
 void carryOutScreenMode();
 // freeglut's close notification: closing the window ends the process.
 void closeGuardProc();
-// Tells GLUT the key-repeat choice of ofSetKeyRepeat for the current window.
+// Applies the key-repeat choice of ofSetKeyRepeat to the current window.
 void applyKeyRepeat();
 }  // namespace glut
 

@@ -122,6 +122,17 @@ bool displayLost();
 // requests; their first read ends in a loss that is only noted.
 void releaseXInChild();
 
+// Key repeat on GLUT's connection. freeglut tells a repeat by asking the
+// server, when it reads a release, whether the key is still down: a sketch
+// that reads its queue late (a busy machine, a long frame) finds the key
+// already let go and passes on every repeat still queued as a release and a
+// press. With `repeats` false the server is asked for detectable auto-repeat
+// (XKB: no release until the key is let go), and a press of a key that the
+// event stream, as it is read, still has down is dropped there. True when
+// that holds (with `repeats` true, always); false where the server cannot
+// detect repeats, and freeglut's own check is all there is.
+bool filterKeyRepeats(bool repeats);
+
 // Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
 // take, keeping the hints already set.
 void advertiseLargestSize(unsigned long xWindow, int width, int height);

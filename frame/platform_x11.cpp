@@ -1,9 +1,10 @@
 // X11: the display check with its answer limit, the window watch, display loss, a forked child's copies, size
 // hints, the current window, what the server says of the screen, the window's size and the window manager, the
-// window's class.
+// window's class, held keys told apart from their repeats.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "frame/ending.h"
 // Last: the output buffer of a dead connection is emptied by hand, and this
@@ -426,6 +428,83 @@ void nameWindowClass(unsigned long xWindow) {
   hint.res_class = className;
   XSetClassHint(display, static_cast<Window>(xWindow), &hint);
   XFlush(display);
+}
+
+namespace {
+// What GLUT's connection has read of the keyboard, kept as each event comes
+// off the wire, in the server's order: however late the sketch handles its
+// queue, this is the state the event was sent in.
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+struct KeyStream {
+  Display* display = nullptr;           // GLUT's connection, once its reading is hooked
+  WireToEvent convert[LASTEvent] = {};  // libX11's own conversion, per event type
+  bool dropRepeats = false;             // ofSetKeyRepeat(false), and the server sends no fake releases
+  unsigned char down[32] = {};          // one bit per key code: pressed and not yet released, as read
+};
+KeyStream keyStream;
+
+bool keyDown(unsigned code) { return code < 256 && (keyStream.down[code >> 3] & (1u << (code & 7))) != 0; }
+void setKeyDown(unsigned code, bool down) {
+  if (code >= 256) return;
+  const auto bit = static_cast<unsigned char>(1u << (code & 7));
+  keyStream.down[code >> 3] = static_cast<unsigned char>(down ? keyStream.down[code >> 3] | bit
+                                                              : keyStream.down[code >> 3] & ~bit);
+}
+
+// Runs inside libX11's reading, with the display locked: no requests here.
+// False keeps the event out of the queue, so neither GLUT nor the sketch sees it.
+Bool readKeyboardEvent(Display* display, XEvent* event, xEvent* wire) {
+  const int type = wire->u.u.type & 0x7f;
+  const Bool queued = keyStream.convert[type](display, event, wire);
+  // An event another client sent claims a key; only the server's own count.
+  if (!queued || event->xany.send_event) return queued;
+  switch (type) {
+    case KeyPress: {
+      const bool held = keyDown(event->xkey.keycode);
+      setKeyDown(event->xkey.keycode, true);
+      // Without fake releases, a press of a key still down is its repeat.
+      if (held && keyStream.dropRepeats) return False;
+      break;
+    }
+    case KeyRelease:
+      setKeyDown(event->xkey.keycode, false);
+      break;
+    case KeymapNotify:
+      // Sent right after the pointer enters or the focus arrives: keys let go
+      // while the window did not have the keyboard are up again here.
+      std::memcpy(keyStream.down + 1, event->xkeymap.key_vector + 1, sizeof keyStream.down - 1);
+      break;
+    default:
+      break;
+  }
+  return queued;
+}
+
+void hookKeyboardEvents(Display* display, unsigned long xWindow) {
+  if (keyStream.display == display) return;
+  keyStream.display = display;
+  for (const int type : {KeyPress, KeyRelease, KeymapNotify}) {
+    keyStream.convert[type] = XESetWireToEvent(display, type, readKeyboardEvent);
+  }
+  XWindowAttributes attributes;
+  if (xWindow != 0 && XGetWindowAttributes(display, static_cast<Window>(xWindow), &attributes) != 0) {
+    XSelectInput(display, static_cast<Window>(xWindow), attributes.your_event_mask | KeymapStateMask);
+  }
+}
+}  // namespace
+
+bool filterKeyRepeats(bool repeats) {
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr) return false;
+  hookKeyboardEvents(display, currentWindow());
+  Bool detectable = False;
+  // Detectable auto-repeat: the server sends a held key's repeats as presses
+  // alone, its release only when the key is let go. With repeats wanted,
+  // the server's usual release-and-press pairs are what a sketch receives.
+  XkbSetDetectableAutoRepeat(display, repeats ? False : True, &detectable);
+  keyStream.dropRepeats = !repeats && detectable == True;
+  XFlush(display);
+  return repeats || keyStream.dropRepeats;
 }
 
 }  // namespace easel::platform

@@ -20,7 +20,10 @@ import sys
 import time
 import zlib
 
-DEADLINE = 20.0  # seconds for any one wait: generous for a loaded machine, never a pass condition
+# Seconds for any one wait: it only stops a wait that would never end, and
+# never tells a pass from a failure. On a machine loaded to three times its
+# cores a wait here takes a few seconds at most.
+DEADLINE = 60.0
 SCREEN = "1280x1024x24"
 
 
@@ -76,7 +79,7 @@ class Xvfb:
     def stop(self):
         if self.proc.poll() is None:
             self.proc.terminate()
-        self.proc.wait(timeout=10)
+        self.proc.wait(timeout=DEADLINE)
 
     def __enter__(self):
         return self

@@ -16,6 +16,10 @@
 //                        signals; between naps it draws, sets a long caption
 //                        (X requests) and asks the window's position (a round
 //                        trip): "STEP stalls" / "STEP goes on"
+//   --go-on-after PATH   with --stall-in: the stall's MS count from when
+//                        PATH exists, which a test makes once the cause it
+//                        sends during the stall is on its way: the cause
+//                        lands inside the step however slowly the test runs
 //   --pause-in STEP MS   ofPauseMillis(MS) in STEP: "STEP pauses" /
 //                        "STEP paused <ms measured>"
 //   --throw-in STEP      STEP throws
@@ -76,6 +80,7 @@ struct Options {
   std::string journal;
   std::string stallStep, pauseStep, throwStep, exitStep, glutErrorStep, terminateStep;
   int stallMillis = 0;
+  std::string goOnAfter;
   int pauseMillis = 0;
   int exitStatus = 0;
   int selfSignal = 0;
@@ -117,6 +122,9 @@ void nap(int milliseconds) {
   }
 }
 
+// The test has made the file that lets a stall count down.
+bool mayGoOn() { return access(options.goOnAfter.c_str(), F_OK) == 0; }
+
 void drawSquare() {
   ofSetFilled();
   ofSetDrawColor(200, 80, 40);
@@ -139,10 +147,15 @@ void act(const char* step) {
   const StepOptions s = options.at(step);
   if (s.stallMillis > 0) {
     line(step, " stalls");
-    const long long until = nowMillis() + s.stallMillis;
+    long long until = nowMillis() + s.stallMillis;
+    bool released = options.goOnAfter.empty();
     // Far more requests than libX11's output buffer holds, once the display is gone.
     const std::string caption(400, 'c');
-    while (nowMillis() < until) {
+    while (!released || nowMillis() < until) {
+      if (!released && mayGoOn()) {
+        released = true;
+        until = nowMillis() + s.stallMillis;
+      }
       nap(10);
       drawSquare();
       ofSetCaption(caption);
@@ -344,6 +357,7 @@ bool parse(int argc, char** argv) {
                           .option("--rate", value("N", options.rate))
                           .option("--journal", value("PATH", options.journal))
                           .option("--stall-in", value("STEP", options.stallStep), value("MS", options.stallMillis))
+                          .option("--go-on-after", value("PATH", options.goOnAfter))
                           .option("--pause-in", value("STEP", options.pauseStep), value("MS", options.pauseMillis))
                           .option("--throw-in", value("STEP", options.throwStep))
                           .option("--exit-in", value("STEP", options.exitStep), value("N", options.exitStatus))

@@ -16,7 +16,9 @@ import harness
 
 SEQUENCE = ["exit", "exitEvent", "~app"]
 HANDLERS = ["setup's atexit", "own atexit"]  # setup's is registered last, so it runs first
-STALL = 1500  # ms a step stays, for a cause sent from outside to arrive in it
+# ms a step stays once the cause sent from outside is on its way (the probe
+# waits for the test's word, a file, before it counts them down).
+STALL = 1500
 PAUSE = 1500  # ms a pause asks for
 LOST = 'easel: the connection to the X display "{display}" broke (the server shut down or the connection was killed)'
 FREEGLUT = "easel: freeglut: illegal glutInit() reinitialization attempt"
@@ -121,7 +123,9 @@ class EndingTable(harness.XvfbTestCase):
             self.x = harness.Xvfb()
         self.runs += 1
         journal = os.path.join(self.tmp, f"journal-{self.runs}")
-        p = self.start("ending_probe", "--journal", journal, *row.args)
+        go_on = os.path.join(self.tmp, f"go-on-{self.runs}")
+        stalls = row.moment is not None and row.moment[1] == "stalls"
+        p = self.start("ending_probe", "--journal", journal, *row.args, *(("--go-on-after", go_on) if stalls else ()))
         first = p.wait_for(lambda lines: next((l for l in lines if l.startswith("window ")), None),
                            what="the window line", stream="stderr")
         window = int(first.split()[1])
@@ -135,6 +139,8 @@ class EndingTable(harness.XvfbTestCase):
             p.wait_for(lambda lines: f"{step} {kind}" in lines, what=f"{step} {kind}", stream="stderr")
             before = p.stderr()
             row.during(self, p, window)
+            if stalls:
+                open(go_on, "w").close()
         code = p.wait_exit()
         self.check(row, code, p.stderr(), journal, display, before)
 

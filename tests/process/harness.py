@@ -75,13 +75,16 @@ class Program:
 
         stream="stderr" polls the standard error lines instead."""
         read = self.stderr if stream == "stderr" else self.output
-        end = time.time() + timeout
-        while time.time() < end:
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
             result = predicate(read())
             if result:
                 return result
             if self.proc.poll() is not None:
-                time.sleep(0.1)
+                # What the process wrote last may still be in the pipes: read
+                # them to their end before deciding, however slowly the
+                # readers are scheduled.
+                self._join_readers()
                 result = predicate(read())
                 if result:
                     return result
@@ -93,9 +96,14 @@ class Program:
 
     def wait_exit(self, timeout=DEADLINE):
         code = self.proc.wait(timeout=timeout)
-        for r in self._readers:
-            r.join(timeout=5)
+        self._join_readers()
         return code
+
+    def _join_readers(self):
+        """Waits until both pipes have been read to their end (a child the
+        process forked may hold them open: then up to the deadline)."""
+        for r in self._readers:
+            r.join(timeout=DEADLINE)
 
     def kill(self):
         if self.proc.poll() is None:

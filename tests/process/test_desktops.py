@@ -56,7 +56,7 @@ class WindowManagerTests:
             p.kill()
         if self.wm.poll() is None:
             self.wm.terminate()
-        self.wm.wait(timeout=10)
+        self.wm.wait(timeout=harness.DEADLINE)
         super().tearDown()
 
     def test_full_screen_and_back_returns_to_the_same_place(self):
@@ -151,7 +151,7 @@ class AfterAKilledWindowManager(harness.XvfbTestCase):
                 self.fail(f"openbox did not take over the screen (status {wm.poll()})")
             time.sleep(0.05)
         wm.kill()
-        wm.wait(timeout=10)
+        wm.wait(timeout=harness.DEADLINE)
         left = harness.run_command(check)
         self.assertIn("window id #", left.stdout, "the killed manager left no check window to name")
 
@@ -190,7 +190,7 @@ class WithoutComposite(unittest.TestCase):
                 if driver is not None:
                     env["GALLIUM_DRIVER"] = driver
                 run = subprocess.run([harness.program_path(program), f"--gtest_filter={tests}"], env=env,
-                                     capture_output=True, text=True, timeout=harness.DEADLINE * 6)
+                                     capture_output=True, text=True, timeout=harness.DEADLINE * 3)
                 self.assertEqual(run.returncode, 0, (run.stdout + run.stderr)[-3000:])
                 self.assertIn("easel::testing: the X server has no Composite extension", run.stderr)
 

@@ -4,9 +4,12 @@ once even from a long pacing wait, whichever thread the kernel gives the
 signal to and with no descriptor to spare, and a signal inside application
 code takes effect as that code returns; a second signal ends the process at
 once; a disposition the program set itself is left alone."""
+import os
 import re
 import resource
+import shutil
 import signal
+import tempfile
 import time
 import unittest
 
@@ -86,9 +89,15 @@ class SignalEndings(harness.XvfbTestCase):
     def test_a_signal_inside_a_slow_draw_takes_effect_when_draw_returns(self):
         for sig in SIGNALS:
             with self.subTest(signal=sig.name):
-                p = self.start_probe("--stall-in", "draw", "800")
+                # The draw goes on 800 ms after the signal is sent, however
+                # late the test sends it.
+                folder = tempfile.mkdtemp(prefix="easel-signals-")
+                self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+                go_on = os.path.join(folder, "go-on")
+                p = self.start_probe("--stall-in", "draw", "800", "--go-on-after", go_on)
                 p.wait_for(lambda lines: "draw stalls" in lines, what="the slow draw", stream="stderr")
                 p.proc.send_signal(sig)
+                open(go_on, "w").close()
                 self.assert_ended_by(p, sig)
                 lines = p.stderr()
                 self.assertLess(lines.index("draw goes on"), lines.index("exit"), lines[-8:])
