@@ -36,6 +36,8 @@ struct GlutWindowState {
     bool modeChangePending = true;     // the next display pass carries out screenMode
     bool autoProjection = true;        // the display pass applies the pixel projection
     int lastButton = 0;                // GLUT button of the most recent press or release
+    bool frameOwed = false;            // an update has run whose frame no display pass has drawn yet
+    bool periodOpen = false;           // the tick's wait ended for X events: its update is still to come
   };
 
   // Where leaving full screen goes back to. Forgotten with the run only

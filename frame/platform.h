@@ -28,11 +28,22 @@ std::uint32_t tickCount();
 // less returns at once. It lasts what it asks, whatever signal arrives
 // meanwhile: a pause inside an ending is a pause too.
 void sleepMillis(int milliseconds);
+// How a pacing wait ended.
+enum class WaitEnd {
+  Elapsed,  // the time asked has passed (or an ending signal arrived)
+  Input,    // the X server sent GLUT's connection something first
+};
 // The idle tick's pacing wait, whole milliseconds, the unit pacing works in
-// against the millisecond clock: like sleepMillis, but it ends at once when
-// an ending signal arrives (see catchEndingSignals), so that Ctrl-C is never
-// held up by a long period. It needs no descriptor of its own.
-void waitForNextTick(int milliseconds);
+// against the millisecond clock. It ends early when an ending signal arrives
+// (see catchEndingSignals), so that Ctrl-C is never held up by a long
+// period, and when GLUT's X connection has events to read (input, an
+// Expose, a close request), so that GLUT can dispatch them before the
+// update they belong to; events Xlib has already queued end it before it
+// starts. It needs no descriptor of its own.
+// Both waits count what is left on the kernel's timer, not by clock
+// readings: a clock that moves back (as libfaketime can make even
+// CLOCK_MONOTONIC do) never makes either last longer than asked.
+WaitEnd waitForNextTick(int milliseconds);
 
 namespace testing {
 // Replaces the clock with a settable value; sleeps and pacing waits then
@@ -49,6 +60,11 @@ void advanceFakeMillis(std::uint64_t millis);
 // none since useFakeClock.
 int lastSleepMillis();
 int sleepCount();
+// From now on, until called with 0, every waitForNextTick under the fake
+// clock that asks for more than `afterMillis` ends after `afterMillis` as
+// if input had arrived then: the clock advances that far and the wait
+// returns WaitEnd::Input.
+void inputArrivesDuringWaits(int afterMillis);
 }  // namespace testing
 
 // ---- Signals ----------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "frame/ending.h"
+#include "frame/platform_internal.h"
 // Last: the output buffer of a dead connection is emptied by hand, and this
 // header's min and max macros must not reach the others.
 #include <X11/Xlibint.h>
@@ -328,6 +329,18 @@ void watchConnections() {
 }
 
 bool displayLost() { return loss.lost; }
+
+int internal::inputDescriptor() {
+  if (loss.lost || loss.inChild) return -1;
+  Display* display = glXGetCurrentDisplay();
+  return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+bool internal::inputQueued() {
+  if (loss.lost || loss.inChild) return false;
+  Display* display = glXGetCurrentDisplay();
+  return display != nullptr && XPending(display) > 0;
+}
 
 void releaseXInChild() {
   loss.inChild = true;

@@ -66,14 +66,15 @@ using State = easel::GlutWindowState;
 // below then cover it.
 auto fields(State::Run& r) {
   auto& [framesDrawn, passesSinceReshape, fpsEstimate, lastInterval, prevPassMillis, passTimed, pacingOn, periodMillis,
-         tickMillis, screenMode, modeChangePending, autoProjection, lastButton] = r;
+         tickMillis, screenMode, modeChangePending, autoProjection, lastButton, frameOwed, periodOpen] = r;
   return std::tie(framesDrawn, passesSinceReshape, fpsEstimate, lastInterval, prevPassMillis, passTimed, pacingOn,
-                  periodMillis, tickMillis, screenMode, modeChangePending, autoProjection, lastButton);
+                  periodMillis, tickMillis, screenMode, modeChangePending, autoProjection, lastButton, frameOwed,
+                  periodOpen);
 }
 constexpr const char* kRunFields[] = {"framesDrawn",  "passesSinceReshape", "fpsEstimate", "lastInterval",
                                       "prevPassMillis", "passTimed",         "pacingOn",    "periodMillis",
                                       "tickMillis",    "screenMode",        "modeChangePending",
-                                      "autoProjection", "lastButton"};
+                                      "autoProjection", "lastButton",        "frameOwed",   "periodOpen"};
 
 auto fields(State::FullScreenMemory& m) {
   auto& [savedX, savedY, windowedWidth, windowedHeight, fullScreenEntered] = m;
