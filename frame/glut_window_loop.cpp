@@ -55,6 +55,18 @@ void waitForTheOwedFrame() {
   glutPostRedisplay();
 }
 
+// After GLUT passed on a size the server did not have: the size the server
+// gives the window next is the one GLUT will not report.
+void takeTheServersSize() {
+  int width = 0;
+  int height = 0;
+  if (!easel::platform::takeWindowResize(width, height)) return;
+  // The same size as the sketch's: the real change may still be on its way.
+  if (width != state.window.clientWidth || height != state.window.clientHeight) {
+    easel::glut::reshapeCallback(width, height);
+  }
+}
+
 }  // namespace
 
 void easel::glut::displayPass() {
@@ -122,6 +134,7 @@ void easel::glut::idleTick() {
     return;
   }
   if (easel::ending::takeUpArrivals()) return;
+  if (state.window.sizeInDoubt) takeTheServersSize();
 
   if (state.run.frameOwed) {
     waitForTheOwedFrame();

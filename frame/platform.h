@@ -45,6 +45,24 @@ enum class WaitEnd {
 // CLOCK_MONOTONIC do) never makes either last longer than asked.
 WaitEnd waitForNextTick(int milliseconds);
 
+// A time limit for waiting on something outside (the X server) that counts
+// the real pauses it has made, not clock readings: a clock that jumps can
+// neither end it at once nor stretch it. The waiter checks, and pauses only
+// while the limit is not spent, so that its last act before giving up is
+// one more look. The pauses are real even under the fake clock, which
+// only the kit's own waits advance.
+class PauseLimit {
+ public:
+  explicit PauseLimit(double seconds);
+  bool spent() const { return pausedMicros_ >= limitMicros_; }
+  // Pauses about one millisecond, counted as the time the kernel slept.
+  void pause();
+
+ private:
+  long long limitMicros_;
+  long long pausedMicros_ = 0;
+};
+
 namespace testing {
 // Replaces the clock with a settable value; sleeps and pacing waits then
 // advance it instead of blocking, and the requested amount is remembered.
@@ -121,6 +139,9 @@ void watchWindow(unsigned long xWindow);
 bool windowGone();
 // The watched X window id, or 0.
 unsigned long watchedWindow();
+// The size the server last gave the watched window, true once per change,
+// read off the watch connection's own events (never a client's claim).
+bool takeWindowResize(int& width, int& height);
 
 // Watches GLUT's connection (the current context's) and the window watch's
 // for loss. Once one breaks: one line naming the display, displayLost()
@@ -166,6 +187,9 @@ bool screenSize(int& width, int& height);
 // True when the server cannot be asked (no connection, no window yet, or
 // the window already gone).
 bool windowHasSize(unsigned long xWindow, int width, int height);
+// The size the server has for `xWindow` now; false when it cannot be asked
+// (no connection, no window yet, or the window already gone).
+bool windowSize(unsigned long xWindow, int& width, int& height);
 // Sets the window's WM_CLASS, by which desktops, taskbars and window rules
 // find it: instance the program's file name as started, class "Easel".
 void nameWindowClass(unsigned long xWindow);

@@ -112,6 +112,16 @@ WaitEnd waitForNextTick(int milliseconds) {
   return end;
 }
 
+PauseLimit::PauseLimit(double seconds) : limitMicros_(static_cast<long long>(seconds * 1e6)) {}
+
+void PauseLimit::pause() {
+  constexpr long kPauseNanos = 1000000;
+  timespec left{0, kPauseNanos};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+  pausedMicros_ += kPauseNanos / 1000;
+}
+
 namespace testing {
 void useFakeClock(std::uint64_t startMillis) {
   clockSeam = ClockSeam{};

@@ -38,6 +38,9 @@ struct WindowWatch {
   bool screenKnown = false;    // the root's size below is the server's, kept by its ConfigureNotify
   int screenWidth = 0;         // pixels
   int screenHeight = 0;
+  bool resized = false;        // the server changed the window's size since takeWindowResize last said so
+  int windowWidth = 0;         // pixels: the size it changed to
+  int windowHeight = 0;
 };
 WindowWatch watch;
 
@@ -284,6 +287,11 @@ void readWatchEvents() {
     XEvent event;
     XNextEvent(watch.watcher, &event);
     if (event.type == DestroyNotify && event.xdestroywindow.window == watch.window) watch.gone = true;
+    if (event.type == ConfigureNotify && event.xconfigure.window == watch.window && !event.xconfigure.send_event) {
+      watch.resized = true;
+      watch.windowWidth = event.xconfigure.width;
+      watch.windowHeight = event.xconfigure.height;
+    }
     if (event.type == ConfigureNotify && event.xconfigure.window == root && !event.xconfigure.send_event) {
       watch.screenWidth = event.xconfigure.width;
       watch.screenHeight = event.xconfigure.height;
@@ -319,6 +327,16 @@ bool windowGone() {
 }
 
 unsigned long watchedWindow() { return watch.window; }
+
+bool takeWindowResize(int& width, int& height) {
+  if (watch.watcher == nullptr) return false;
+  readWatchEvents();
+  if (!watch.resized) return false;
+  watch.resized = false;
+  width = watch.windowWidth;
+  height = watch.windowHeight;
+  return true;
+}
 
 void watchConnections() {
   const XIOErrorHandler previous = XSetIOErrorHandler(noteLostConnection);
@@ -405,6 +423,11 @@ bool screenSize(int& width, int& height) {
   }
   Display* display = askingConnection();
   return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
+}
+
+bool windowSize(unsigned long xWindow, int& width, int& height) {
+  Display* display = askingConnection();
+  return display != nullptr && xWindow != 0 && sizeOf(display, static_cast<Drawable>(xWindow), width, height);
 }
 
 bool windowHasSize(unsigned long xWindow, int width, int height) {

@@ -94,7 +94,7 @@ TEST_F(InputInWait, PointerMovedDuringTheWaitReachesTheUpdateRightAfterIt) {
 
   // The move reaches GLUT's connection after GLUT has read its events and
   // before the tick waits, as it would a moment into the wait.
-  x_client::warpPointer(easel::platform::currentWindow(), 123, 45);
+  x_client::moveOver(easel::platform::currentWindow(), 123, 45);
   ASSERT_TRUE(x_client::waitUntilReadable(10.0));
   easel::glut::idleTick();
   turnUntilUpdates(1);

@@ -9,10 +9,25 @@
 
 namespace x_client {
 
-void warpPointer(unsigned long window, int x, int y) {
+namespace {
+// Sent to the window itself: the pointer of a shared test server may be over
+// another test's window, which would get a real move.
+void sendMotion(Display* display, Window window, int x, int y) {
+  XEvent event{};
+  event.xmotion.type = MotionNotify;
+  event.xmotion.window = window;
+  event.xmotion.root = DefaultRootWindow(display);
+  event.xmotion.x = x;
+  event.xmotion.y = y;
+  event.xmotion.same_screen = True;
+  XSendEvent(display, window, False, PointerMotionMask, &event);
+}
+}  // namespace
+
+void moveOver(unsigned long window, int x, int y) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
-  XWarpPointer(display, None, static_cast<Window>(window), 0, 0, 0, 0, x, y);
+  sendMotion(display, static_cast<Window>(window), x, y);
   XSync(display, False);
   XCloseDisplay(display);
 }
@@ -30,7 +45,7 @@ void exposeAndMoveUntil(unsigned long window, const std::atomic<bool>& stop) {
   if (display == nullptr) return;
   for (int i = 0; !stop; ++i) {
     XClearArea(display, static_cast<Window>(window), 0, 0, 0, 0, True);
-    XWarpPointer(display, None, static_cast<Window>(window), 0, 0, 0, 0, 10 + i % 400, 20 + i % 300);
+    sendMotion(display, static_cast<Window>(window), 10 + i % 400, 20 + i % 300);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }

@@ -7,13 +7,14 @@
 
 namespace x_client {
 
-// Moves the pointer to (x, y) in `window`'s pixels, as a user would.
-void warpPointer(unsigned long window, int x, int y);
+// Tells `window` the pointer moved to (x, y) in its pixels, as the server
+// would (a MotionNotify sent to it).
+void moveOver(unsigned long window, int x, int y);
 // Waits (`seconds` at most) until GLUT's connection has something to read
 // or Xlib has queued it already.
 bool waitUntilReadable(double seconds);
 // Until `stop`: asks the server for exposures of the whole window and moves
-// the pointer inside it, as fast as the server takes them.
+// the pointer over it, as fast as the server takes them.
 void exposeAndMoveUntil(unsigned long window, const std::atomic<bool>& stop);
 
 }  // namespace x_client

@@ -85,14 +85,15 @@ constexpr const char* kFullScreenFields[] = {"savedX", "savedY", "windowedWidth"
 
 auto fields(State::Window& w) {
   auto& [clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
-         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront] = w;
+         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, sizeInDoubt] = w;
   return std::tie(clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
-                  largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront);
+                  largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront,
+                  sizeInDoubt);
 }
 constexpr const char* kWindowFields[] = {"clientWidth",      "clientHeight",     "attachedApp",  "nativeWindow",
                                          "windowOpen",       "drawableTooLarge", "largestWidth", "largestHeight",
                                          "lastOriginX",      "lastOriginY",      "lastDisplayWidth",
-                                         "lastDisplayHeight", "drawingToFront"};
+                                         "lastDisplayHeight", "drawingToFront",   "sizeInDoubt"};
 
 template <class Part, std::size_t N>
 constexpr bool namesEveryField(const char* const (&)[N]) {

@@ -1,0 +1,159 @@
+"""How the loop waits, read from the sketch's own counts: a paced sketch
+that reads the pointer in update shows a move in the first frame after it;
+a window that is covered or minimised gets no updates it cannot draw and
+costs next to no CPU, ends at once on a signal and draws again as soon as it
+shows."""
+import os
+import random
+import signal
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from test_desktops import WindowManagerTests  # noqa: E402
+
+HIDDEN_SECONDS = 2.0
+# A hidden window that spins makes some 300,000 updates a second here; one
+# that waits makes none. Load can only lower either.
+MOST_HIDDEN_UPDATES = 1000
+# CPU seconds over the hidden stretch: spinning costs all of it, waiting
+# almost nothing; load cannot add CPU time to a process that waits.
+MOST_HIDDEN_CPU = 0.25 * HIDDEN_SECONDS
+
+
+def cpu_seconds(pid):
+    """utime + stime of the process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def window_of(p):
+    line = p.wait_for(lambda lines: next((l for l in lines if l.startswith("window ")), None),
+                      what="the window line", stream="stderr")
+    return int(line.split()[1])
+
+
+def counts(p):
+    """(updates, frames) as the sketch reports them on SIGUSR1."""
+    before = sum(1 for l in p.stderr() if l.startswith("counts "))
+    p.proc.send_signal(signal.SIGUSR1)
+    p.wait_for(lambda lines: sum(1 for l in lines if l.startswith("counts ")) > before,
+               what="the counts line", stream="stderr")
+    last = [l for l in p.stderr() if l.startswith("counts ")][-1]
+    return tuple(map(int, last.split()[1:]))
+
+
+def wait_frames_beyond(p, frames):
+    end = time.monotonic() + harness.DEADLINE
+    while time.monotonic() < end:
+        if counts(p)[1] > frames:
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"no frame after frame {frames}: {p.stderr()[-5:]}")
+
+
+class PointerInUpdate(harness.XvfbTestCase):
+
+    def test_a_paced_sketch_that_reads_the_pointer_in_update_shows_a_move_in_the_next_frame(self):
+        p = self.start("loop_probe", "--rate", "60", "--pointer")
+        window = window_of(p)
+        p.wait_for(lambda lines: any(l.startswith("draw ") for l in lines), what="a first frame", stream="stderr")
+        rng = random.Random(21)
+        for i in range(12):
+            x, y = 40 + 30 * i, 60 + 20 * i
+            harness.xdotool(self.x.display, "mousemove", "--window", window, x, y)
+            p.wait_for(lambda lines: any(l.startswith("draw ") and l.endswith(f" {x} {y}") for l in lines),
+                       what=f"a frame at {x} {y}", stream="stderr")
+            time.sleep(rng.uniform(0.0, 0.04))  # a fresh phase of the period for the next move
+        p.kill()
+
+        moves = {}  # frames drawn when a move came -> (x, y, owed) of the last such move
+        drawn = {}  # frame number -> (x, y) of its square
+        for line in p.stderr():
+            parts = line.split()
+            if parts[0] == "move":
+                moves[int(parts[4])] = (int(parts[1]), int(parts[2]), int(parts[6]))
+            elif parts[0] == "draw":
+                drawn[int(parts[1])] = (int(parts[2]), int(parts[3]))
+        in_wait = {f: m for f, m in moves.items() if m[2] == 0}
+        # A move while no frame was owed came while the tick waited: the
+        # update after the wait reads it, and the very next frame shows it.
+        # (One that came between an update and its frame can only show in
+        # the frame after that one.)
+        self.assertTrue(in_wait, f"no move arrived during a wait: {sorted(moves.items())}")
+        for frame, (x, y, _) in sorted(in_wait.items()):
+            self.assertEqual(drawn.get(frame + 1), (x, y),
+                             f"move to {x} {y} after frame {frame}; frames: "
+                             f"{[(n, drawn.get(n)) for n in range(frame, frame + 3)]}")
+
+
+class HiddenWindowTests:
+    """Mixed into a test case with a private Xvfb: `hide` and `show` put the
+    sketch's window out of sight and back."""
+
+    def hide(self, window):
+        raise NotImplementedError
+
+    def show(self, window):
+        raise NotImplementedError
+
+    def check_hidden(self, rate):
+        p = self.start("loop_probe", "--rate", str(rate))
+        window = window_of(p)
+        wait_frames_beyond(p, 2)
+        self.hide(window)
+        time.sleep(0.3)  # the last frames before the window went out of sight
+        updates_before, frames_before = counts(p)
+        cpu_before = cpu_seconds(p.proc.pid)
+        time.sleep(HIDDEN_SECONDS)
+        updates_after, frames_after = counts(p)
+        cpu = cpu_seconds(p.proc.pid) - cpu_before
+        print(f"rate {rate} hidden {HIDDEN_SECONDS} s: {updates_after - updates_before} updates, "
+              f"{frames_after - frames_before} frames, {cpu:.2f} s CPU")
+        self.assertLess(updates_after - updates_before, MOST_HIDDEN_UPDATES)
+        self.assertLess(cpu, MOST_HIDDEN_CPU)
+        # Shown again, it draws again.
+        self.show(window)
+        wait_frames_beyond(p, frames_after)
+        # And hidden, a signal still ends it at once: its exit runs.
+        self.hide(window)
+        time.sleep(0.3)
+        p.proc.send_signal(signal.SIGTERM)
+        p.wait_exit(timeout=harness.DEADLINE)
+        return p
+
+    def test_a_hidden_window_waits_unpaced(self):
+        self.check_hidden(0)
+
+    def test_a_hidden_window_waits_paced(self):
+        self.check_hidden(60)
+
+
+class CoveredOnABareServer(HiddenWindowTests, harness.XvfbTestCase):
+    """No compositor, no window manager: another sketch's window opens on
+    top of the first one, at the same place and size."""
+
+    def hide(self, window):
+        self.cover = self.start("loop_probe", "--rate", "30")
+        window_of(self.cover)
+        wait_frames_beyond(self.cover, 0)
+
+    def show(self, window):
+        self.cover.kill()
+
+
+class MinimisedUnderOpenbox(HiddenWindowTests, WindowManagerTests, harness.XvfbTestCase):
+    COMMAND = ["openbox"]
+
+    def hide(self, window):
+        harness.xdotool(self.x.display, "windowminimize", "--sync", window)
+
+    def show(self, window):
+        harness.xdotool(self.x.display, "windowactivate", "--sync", window)
+
+
+if __name__ == "__main__":
+    unittest.main()
