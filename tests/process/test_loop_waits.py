@@ -5,14 +5,16 @@ costs next to no CPU, ends at once on a signal and draws again as soon as it
 shows."""
 import os
 import random
+import shutil
 import signal
 import sys
+import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from test_desktops import WindowManagerTests  # noqa: E402
+from test_desktops import WindowManager  # noqa: E402
 
 HIDDEN_SECONDS = 2.0
 # A hidden window that spins makes some 300,000 updates a second here; one
@@ -113,7 +115,10 @@ class HiddenWindowTests:
         cpu = cpu_seconds(p.proc.pid) - cpu_before
         print(f"rate {rate} hidden {HIDDEN_SECONDS} s: {updates_after - updates_before} updates, "
               f"{frames_after - frames_before} frames, {cpu:.2f} s CPU")
-        self.assertLess(updates_after - updates_before, MOST_HIDDEN_UPDATES)
+        # Paced, a loop that updates without drawing makes the rate's
+        # updates (some 120 here); one that waits makes none.
+        most = MOST_HIDDEN_UPDATES if rate == 0 else rate * HIDDEN_SECONDS / 4
+        self.assertLess(updates_after - updates_before, most)
         self.assertLess(cpu, MOST_HIDDEN_CPU)
         # Shown again, it draws again.
         self.show(window)
@@ -145,7 +150,7 @@ class CoveredOnABareServer(HiddenWindowTests, harness.XvfbTestCase):
         self.cover.kill()
 
 
-class MinimisedUnderOpenbox(HiddenWindowTests, WindowManagerTests, harness.XvfbTestCase):
+class MinimisedUnderOpenbox(HiddenWindowTests, WindowManager, harness.XvfbTestCase):
     COMMAND = ["openbox"]
 
     def hide(self, window):
@@ -153,6 +158,49 @@ class MinimisedUnderOpenbox(HiddenWindowTests, WindowManagerTests, harness.XvfbT
 
     def show(self, window):
         harness.xdotool(self.x.display, "windowactivate", "--sync", window)
+
+
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def faked_clock(test):
+    """An environment under which the program's clocks (CLOCK_MONOTONIC
+    included) are libfaketime's, offset by what the returned file says,
+    read again at every reading; and that file."""
+    if not os.path.exists(FAKETIME_LIBRARY):
+        test.fail("libfaketime is not installed; ./scripts/test installs it (Debian package faketime)")
+    offset = os.path.join(test.scratch, "offset")
+    with open(offset, "w") as f:
+        f.write("+0\n")
+    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME_TIMESTAMP_FILE": offset, "FAKETIME_NO_CACHE": "1"}, offset
+
+
+class ClockMovedBack(harness.XvfbTestCase):
+    """CLOCK_MONOTONIC never moves back, but libfaketime makes it; no wait may
+    then last longer than asked."""
+
+    def setUp(self):
+        super().setUp()
+        self.scratch = tempfile.mkdtemp(prefix="easel-clock-")
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def test_an_hour_back_neither_freezes_the_pacing_nor_holds_up_escape(self):
+        env, offset = faked_clock(self)
+        p = self.start("loop_probe", "--rate", "60", env=env)
+        window = window_of(p)
+        wait_frames_beyond(p, 5)
+        # A paced sketch spends nearly all its time in the pacing wait: the
+        # hour goes back while it waits.
+        with open(offset, "w") as f:
+            f.write("-3600\n")
+        frames = counts(p)[1]
+        wait_frames_beyond(p, frames + 30)
+        harness.xdotool(self.x.display, "mousemove", "--window", window, 250, 250)
+        harness.xdotool(self.x.display, "key", "Escape")
+        self.assertEqual(p.wait_exit(), 0, p.stderr()[-5:])
 
 
 if __name__ == "__main__":
