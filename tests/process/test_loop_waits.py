@@ -9,6 +9,7 @@ import shutil
 import signal
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -172,7 +173,12 @@ def faked_clock(test):
     offset = os.path.join(test.scratch, "offset")
     with open(offset, "w") as f:
         f.write("+0\n")
-    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME_TIMESTAMP_FILE": offset, "FAKETIME_NO_CACHE": "1"}, offset
+    env = {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME_TIMESTAMP_FILE": offset, "FAKETIME_NO_CACHE": "1"}
+    # A sanitized build wants its runtime first among the libraries; the
+    # preloaded one comes before it and is harmless to it.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    return env, offset
 
 
 class ClockMovedBack(harness.XvfbTestCase):
@@ -201,6 +207,44 @@ class ClockMovedBack(harness.XvfbTestCase):
         harness.xdotool(self.x.display, "mousemove", "--window", window, 250, 250)
         harness.xdotool(self.x.display, "key", "Escape")
         self.assertEqual(p.wait_exit(), 0, p.stderr()[-5:])
+
+
+class HarnessUnderAJumpingClock(harness.XvfbTestCase):
+    """The harness's limits on what the X server must do (the window shown, a
+    size reached) count real time: a clock that jumps forward while they
+    wait cannot fail a healthy test."""
+
+    def setUp(self):
+        super().setUp()
+        self.scratch = tempfile.mkdtemp(prefix="easel-clock-")
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def test_resizes_through_the_harness_pass_while_the_clock_leaps_an_hour_every_few_milliseconds(self):
+        env, offset = faked_clock(self)
+        stop = threading.Event()
+
+        def leap():
+            hours = 0
+            while not stop.is_set():
+                hours += 1
+                with open(offset + ".next", "w") as f:
+                    f.write(f"+{hours * 3600}\n")
+                os.replace(offset + ".next", offset)  # never half a file for the reader
+                time.sleep(0.002)
+
+        leaper = threading.Thread(target=leap, daemon=True)
+        leaper.start()
+        try:
+            p = self.start("easel_harness_tests", "--gtest_filter=AutoClear/ResizeCase.*", env=env)
+            code = p.wait_exit(timeout=harness.DEADLINE * 6)
+        finally:
+            stop.set()
+            leaper.join()
+        self.assertEqual(code, 0, p.output()[-30:])
+        self.assertTrue(any("2 tests" in l and "PASSED" in l for l in p.output()), p.output()[-10:])
 
 
 if __name__ == "__main__":
