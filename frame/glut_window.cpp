@@ -194,6 +194,7 @@ void easel::glut::beginRun(ofBaseApp* app) {
     if (!callApp("setup", [app] { app->setup(); })) return;
     if (!callApp("update", [app] { app->update(); })) return;
   }
+  state.run.frameOwed = true;
   if (!callApp("a setupEvent listener", [] { ofCoreEvents.setupEvent.notify(nullptr, args); })) return;
   callApp("an updateEvent listener", [] { ofCoreEvents.updateEvent.notify(nullptr, args); });
 }

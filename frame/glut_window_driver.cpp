@@ -3,9 +3,6 @@
 
 #include <GL/freeglut.h>
 
-#include <chrono>
-#include <thread>
-
 #include "frame/app_runner.h"
 #include "frame/platform.h"
 
@@ -28,14 +25,13 @@ void noteQuietReshape(int width, int height) {
 template <class Reached>
 easel::glut::SizeWait waitForSize(int width, int height, double seconds, Reached reached, bool (*abandon)()) {
   glutReshapeWindow(width, height);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  easel::platform::PauseLimit limit(seconds);
   while (!reached()) {
     if (abandon != nullptr && abandon()) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return easel::glut::SizeWait{false, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)};
-    }
     glutMainLoopEvent();
-    if (!reached()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (reached()) break;
+    if (limit.spent()) return easel::glut::SizeWait{false, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)};
+    limit.pause();
   }
   return easel::glut::SizeWait();
 }

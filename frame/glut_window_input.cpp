@@ -110,7 +110,15 @@ void easel::glut::reshapeCallback(int width, int height) {
   static ofResizeEventArgs args;
   // GLUT passes on any ConfigureNotify, and any client can send one with any
   // size: only a size the server confirms is the window's.
-  if (!easel::platform::windowHasSize(state.window.nativeWindow, width, height)) return;
+  if (!easel::platform::windowHasSize(state.window.nativeWindow, width, height)) {
+    // A window manager may announce a size (a synthetic ConfigureNotify)
+    // before it gives it; GLUT then passes on no reshape when the real one
+    // comes, as the size is the one it passed last. The idle tick takes the
+    // server's next size instead.
+    state.window.sizeInDoubt = true;
+    return;
+  }
+  state.window.sizeInDoubt = false;
   // A sketch is never told of a size it cannot draw.
   if (!admitReshape(width, height)) return;
   state.window.clientWidth = width;

@@ -36,6 +36,8 @@ struct GlutWindowState {
     bool modeChangePending = true;     // the next display pass carries out screenMode
     bool autoProjection = true;        // the display pass applies the pixel projection
     int lastButton = 0;                // GLUT button of the most recent press or release
+    bool frameOwed = false;            // an update has run whose frame no display pass has drawn yet
+    bool periodOpen = false;           // the tick's wait ended for X events: its update is still to come
   };
 
   // Where leaving full screen goes back to. Forgotten with the run only
@@ -65,6 +67,7 @@ struct GlutWindowState {
     int lastDisplayWidth = 0;          // pixels: the screen size as last read from GLUT
     int lastDisplayHeight = 0;
     bool drawingToFront = false;       // the last pass selected the front buffer (auto-clear off)
+    bool sizeInDoubt = false;          // a reshape GLUT passed on was not the server's size: the real one may not come
   };
 
   Run run;

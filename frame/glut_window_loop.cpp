@@ -34,6 +34,39 @@ int pacingSleepMillis(int elapsedMillis, int periodMillis) {
   return elapsedMillis <= periodMillis ? periodMillis - elapsedMillis : -1;
 }
 
+// Longest wait of a tick whose frame is still owed, unpaced (ms): GLUT
+// draws nothing while the window is covered, minimised or unmapped, and
+// the X server says when it shows again (an Expose, a map) by waking the
+// wait; this only bounds it should no word come.
+constexpr int kOwedFrameWaitMillis = 16;
+
+// An update must not run again before the frame it prepared is drawn: a
+// hidden window would otherwise spin through updates at a full core. The
+// tick waits on the X connection instead, a period at a time, asks again
+// for the frame (freeglut may have dropped the request of a window it
+// could not draw) and carries out a screen-mode change that is pending,
+// which needs no drawing.
+void waitForTheOwedFrame() {
+  // The first pass sets the mode the window opened with; that one is left to it.
+  if (state.run.framesDrawn != 0) easel::glut::carryOutScreenMode();
+  const int period = state.run.pacingOn && state.run.periodMillis > 0 ? state.run.periodMillis : kOwedFrameWaitMillis;
+  easel::platform::waitForNextTick(period);
+  if (easel::ending::takeUpArrivals()) return;
+  glutPostRedisplay();
+}
+
+// After GLUT passed on a size the server did not have: the size the server
+// gives the window next is the one GLUT will not report.
+void takeTheServersSize() {
+  int width = 0;
+  int height = 0;
+  if (!easel::platform::takeWindowResize(width, height)) return;
+  // The same size as the sketch's: the real change may still be on its way.
+  if (width != state.window.clientWidth || height != state.window.clientHeight) {
+    easel::glut::reshapeCallback(width, height);
+  }
+}
+
 }  // namespace
 
 void easel::glut::displayPass() {
@@ -43,6 +76,11 @@ void easel::glut::displayPass() {
   // A drawable larger than GL can draw crashes the driver on the first GL
   // call: nothing happens until the reshape callback has it back.
   if (state.window.drawableTooLarge) return;
+  // The tick's wait ended early so that GLUT could dispatch what the X
+  // server sent; a redisplay that came with it (an Expose) would draw a
+  // frame without its update. The update at the end of the period asks for
+  // the frame.
+  if (state.run.periodOpen) return;
   // Nor after an ending signal or a lost display: a swap over a dead
   // connection has Mesa size the drawable from queries that failed.
   if (easel::ending::takeUpArrivals()) return;
@@ -84,6 +122,7 @@ void easel::glut::displayPass() {
   easel::glut::recordPassTiming(easel::platform::nowMillis());
 
   state.run.framesDrawn += 1;
+  state.run.frameOwed = false;
 }
 
 void easel::glut::idleTick() {
@@ -95,6 +134,12 @@ void easel::glut::idleTick() {
     return;
   }
   if (easel::ending::takeUpArrivals()) return;
+  if (state.window.sizeInDoubt) takeTheServersSize();
+
+  if (state.run.frameOwed) {
+    waitForTheOwedFrame();
+    return;
+  }
 
   if (state.run.framesDrawn != 0 && state.run.pacingOn) {
     // Whole milliseconds against the millisecond clock. The difference is
@@ -103,14 +148,23 @@ void easel::glut::idleTick() {
     const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(ofMillisSinceStart()) -
                                                    static_cast<std::uint32_t>(state.run.tickMillis));
     const int wait = pacingSleepMillis(elapsed, state.run.periodMillis);
-    if (wait >= 0) easel::platform::waitForNextTick(wait);
+    const bool cutShort = wait >= 0 && easel::platform::waitForNextTick(wait) == easel::platform::WaitEnd::Input;
     // A signal ends the wait so that the sketch ends at once, before update.
     if (easel::ending::takeUpArrivals()) return;
+    // Input came first: GLUT dispatches it now, and the next tick waits out
+    // the rest of this same period (tickMillis stays), so that the update
+    // sees it a period earlier than after the display pass.
+    if (cutShort) {
+      state.run.periodOpen = true;
+      return;
+    }
   }
+  state.run.periodOpen = false;
   state.run.tickMillis = ofMillisSinceStart();
 
   if (state.window.attachedApp != nullptr && !callApp("update", [] { state.window.attachedApp->update(); })) return;
   if (!callApp("an updateEvent listener", [] { ofCoreEvents.updateEvent.notify(nullptr, args); })) return;
 
+  state.run.frameOwed = true;
   glutPostRedisplay();
 }

@@ -28,11 +28,40 @@ std::uint32_t tickCount();
 // less returns at once. It lasts what it asks, whatever signal arrives
 // meanwhile: a pause inside an ending is a pause too.
 void sleepMillis(int milliseconds);
+// How a pacing wait ended.
+enum class WaitEnd {
+  Elapsed,  // the time asked has passed (or an ending signal arrived)
+  Input,    // the X server sent GLUT's connection something first
+};
 // The idle tick's pacing wait, whole milliseconds, the unit pacing works in
-// against the millisecond clock: like sleepMillis, but it ends at once when
-// an ending signal arrives (see catchEndingSignals), so that Ctrl-C is never
-// held up by a long period. It needs no descriptor of its own.
-void waitForNextTick(int milliseconds);
+// against the millisecond clock. It ends early when an ending signal arrives
+// (see catchEndingSignals), so that Ctrl-C is never held up by a long
+// period, and when GLUT's X connection has events to read (input, an
+// Expose, a close request), so that GLUT can dispatch them before the
+// update they belong to; events Xlib has already queued end it before it
+// starts. It needs no descriptor of its own.
+// Both waits count what is left on the kernel's timer, not by clock
+// readings: a clock that moves back (as libfaketime can make even
+// CLOCK_MONOTONIC do) never makes either last longer than asked.
+WaitEnd waitForNextTick(int milliseconds);
+
+// A time limit for waiting on something outside (the X server) that counts
+// the real pauses it has made, not clock readings: a clock that jumps can
+// neither end it at once nor stretch it. The waiter checks, and pauses only
+// while the limit is not spent, so that its last act before giving up is
+// one more look. The pauses are real even under the fake clock, which
+// only the kit's own waits advance.
+class PauseLimit {
+ public:
+  explicit PauseLimit(double seconds);
+  bool spent() const { return pausedMicros_ >= limitMicros_; }
+  // Pauses about one millisecond, counted as the time the kernel slept.
+  void pause();
+
+ private:
+  long long limitMicros_;
+  long long pausedMicros_ = 0;
+};
 
 namespace testing {
 // Replaces the clock with a settable value; sleeps and pacing waits then
@@ -49,6 +78,11 @@ void advanceFakeMillis(std::uint64_t millis);
 // none since useFakeClock.
 int lastSleepMillis();
 int sleepCount();
+// From now on, until called with 0, every waitForNextTick under the fake
+// clock that asks for more than `afterMillis` ends after `afterMillis` as
+// if input had arrived then: the clock advances that far and the wait
+// returns WaitEnd::Input.
+void inputArrivesDuringWaits(int afterMillis);
 }  // namespace testing
 
 // ---- Signals ----------------------------------------------------------------
@@ -105,6 +139,9 @@ void watchWindow(unsigned long xWindow);
 bool windowGone();
 // The watched X window id, or 0.
 unsigned long watchedWindow();
+// The size the server last gave the watched window, true once per change,
+// read off the watch connection's own events (never a client's claim).
+bool takeWindowResize(int& width, int& height);
 
 // Watches GLUT's connection (the current context's) and the window watch's
 // for loss. Once one breaks: one line naming the display, displayLost()
@@ -161,6 +198,9 @@ bool screenSize(int& width, int& height);
 // True when the server cannot be asked (no connection, no window yet, or
 // the window already gone).
 bool windowHasSize(unsigned long xWindow, int width, int height);
+// The size the server has for `xWindow` now; false when it cannot be asked
+// (no connection, no window yet, or the window already gone).
+bool windowSize(unsigned long xWindow, int& width, int& height);
 // Sets the window's WM_CLASS, by which desktops, taskbars and window rules
 // find it: instance the program's file name as started, class "Easel".
 void nameWindowClass(unsigned long xWindow);

@@ -16,4 +16,13 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The ending signal that has arrived, or 0. Written only by the handler.
 [[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t arrivedSignal;
 
+// GLUT's X connection as the pacing wait watches it: its descriptor, or -1
+// without a current context or once the connection is lost; and whether
+// Xlib already holds events for it (read while answering a request, or
+// still in its buffer), which no wait on the descriptor would see. The
+// check flushes what is queued for the server, so that nothing the sketch
+// asked for is held up while the loop waits.
+[[gnu::visibility("hidden")]] int inputDescriptor();
+[[gnu::visibility("hidden")]] bool inputQueued();
+
 }  // namespace easel::platform::internal

@@ -21,6 +21,7 @@ struct ClockSeam {
   std::uint64_t fakeNanos = 0;  // ns, the fake clock's reading
   int lastSleep = -1;           // ms, last sleep requested under the fake clock
   int sleeps = 0;               // sleeps requested under the fake clock
+  int inputAfter = 0;           // ms into a pacing wait at which input arrives; 0: none does
 };
 ClockSeam clockSeam;
 
@@ -65,14 +66,20 @@ timespec asTimespec(std::uint64_t nanos) {
 
 void sleepMillis(int milliseconds) {
   if (fakeWait(milliseconds) || milliseconds <= 0) return;
-  // nanosleep is never restarted after a signal handler: go on with what is left.
+  // nanosleep is never restarted after a signal handler: go on with what the
+  // kernel says is left, which no clock reading can stretch.
   timespec left = asTimespec(static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli);
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
 
-void waitForNextTick(int milliseconds) {
-  if (fakeWait(milliseconds) || milliseconds <= 0) return;
+WaitEnd waitForNextTick(int milliseconds) {
+  if (clockSeam.fake && clockSeam.inputAfter > 0 && milliseconds > clockSeam.inputAfter) {
+    fakeWait(milliseconds);
+    clockSeam.fakeNanos -= static_cast<std::uint64_t>(milliseconds - clockSeam.inputAfter) * kNanosPerMilli;
+    return WaitEnd::Input;
+  }
+  if (fakeWait(milliseconds) || milliseconds <= 0) return WaitEnd::Elapsed;
   // The ending signals stay blocked from the test of the flag to the wait,
   // which unblocks them atomically: one that comes in between is delivered
   // inside ppoll and ends it. One delivered to another thread is passed on
@@ -80,14 +87,39 @@ void waitForNextTick(int milliseconds) {
   const sigset_t ending = internal::endingSignalSet();
   sigset_t during;
   pthread_sigmask(SIG_BLOCK, &ending, &during);
-  const std::uint64_t deadline = nowNanos() + static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;
-  for (;;) {
-    const std::uint64_t now = nowNanos();
-    if (now >= deadline || internal::arrivedSignal != 0) break;
-    const timespec left = asTimespec(deadline - now);
-    ppoll(nullptr, 0, &left, &during);
+  WaitEnd end = WaitEnd::Elapsed;
+  if (internal::inputQueued()) end = WaitEnd::Input;
+  pollfd connection{internal::inputDescriptor(), POLLIN, 0};
+  const nfds_t watched = connection.fd >= 0 ? 1 : 0;
+  std::uint64_t left = static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;  // ns
+  while (end == WaitEnd::Elapsed && internal::arrivedSignal == 0) {
+    const std::uint64_t before = nowNanos();
+    const timespec timeout = asTimespec(left);
+    const int ready = ppoll(&connection, watched, &timeout, &during);
+    if (ready > 0) end = WaitEnd::Input;
+    // The kernel's timer ran out: the time asked has passed, whatever the
+    // clock says now.
+    if (ready >= 0 || errno != EINTR) break;
+    // A signal that does not end the sketch (the program's own timer)
+    // interrupted it: go on with what is left. A clock that went back, or
+    // leapt past the rest, cannot say how much that is; ending the wait
+    // early is what never freezes the sketch.
+    const std::uint64_t after = nowNanos();
+    if (after < before || after - before >= left) break;
+    left -= after - before;
   }
   pthread_sigmask(SIG_SETMASK, &during, nullptr);
+  return end;
+}
+
+PauseLimit::PauseLimit(double seconds) : limitMicros_(static_cast<long long>(seconds * 1e6)) {}
+
+void PauseLimit::pause() {
+  constexpr long kPauseNanos = 1000000;
+  timespec left{0, kPauseNanos};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+  pausedMicros_ += kPauseNanos / 1000;
 }
 
 namespace testing {
@@ -101,6 +133,7 @@ void setFakeMillis(std::uint64_t millis) { clockSeam.fakeNanos = millis * kNanos
 void advanceFakeMillis(std::uint64_t millis) { clockSeam.fakeNanos += millis * kNanosPerMilli; }
 int lastSleepMillis() { return clockSeam.lastSleep; }
 int sleepCount() { return clockSeam.sleeps; }
+void inputArrivesDuringWaits(int afterMillis) { clockSeam.inputAfter = afterMillis > 0 ? afterMillis : 0; }
 }  // namespace testing
 
 }  // namespace easel::platform

@@ -22,6 +22,7 @@
 #include <initializer_list>
 
 #include "frame/ending.h"
+#include "frame/platform_internal.h"
 // Last: the output buffer of a dead connection is emptied by hand, and this
 // header's min and max macros must not reach the others.
 #include <X11/Xlibint.h>
@@ -39,6 +40,9 @@ struct WindowWatch {
   bool screenKnown = false;    // the root's size below is the server's, kept by its ConfigureNotify
   int screenWidth = 0;         // pixels
   int screenHeight = 0;
+  bool resized = false;        // the server changed the window's size since takeWindowResize last said so
+  int windowWidth = 0;         // pixels: the size it changed to
+  int windowHeight = 0;
 };
 WindowWatch watch;
 
@@ -293,6 +297,11 @@ void readWatchEvents() {
     XEvent event;
     XNextEvent(watch.watcher, &event);
     if (event.type == DestroyNotify && event.xdestroywindow.window == watch.window) watch.gone = true;
+    if (event.type == ConfigureNotify && event.xconfigure.window == watch.window && !event.xconfigure.send_event) {
+      watch.resized = true;
+      watch.windowWidth = event.xconfigure.width;
+      watch.windowHeight = event.xconfigure.height;
+    }
     if (event.type == ConfigureNotify && event.xconfigure.window == root && !event.xconfigure.send_event) {
       watch.screenWidth = event.xconfigure.width;
       watch.screenHeight = event.xconfigure.height;
@@ -329,6 +338,16 @@ bool windowGone() {
 
 unsigned long watchedWindow() { return watch.window; }
 
+bool takeWindowResize(int& width, int& height) {
+  if (watch.watcher == nullptr) return false;
+  readWatchEvents();
+  if (!watch.resized) return false;
+  watch.resized = false;
+  width = watch.windowWidth;
+  height = watch.windowHeight;
+  return true;
+}
+
 void watchConnections() {
   const XIOErrorHandler previous = XSetIOErrorHandler(noteLostConnection);
   if (previous != noteLostConnection) loss.previous = previous;
@@ -338,6 +357,18 @@ void watchConnections() {
 }
 
 bool displayLost() { return loss.lost; }
+
+int internal::inputDescriptor() {
+  if (loss.lost || loss.inChild) return -1;
+  Display* display = glXGetCurrentDisplay();
+  return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+bool internal::inputQueued() {
+  if (loss.lost || loss.inChild) return false;
+  Display* display = glXGetCurrentDisplay();
+  return display != nullptr && XPending(display) > 0;
+}
 
 void releaseXInChild() {
   loss.inChild = true;
@@ -402,6 +433,11 @@ bool screenSize(int& width, int& height) {
   }
   Display* display = askingConnection();
   return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
+}
+
+bool windowSize(unsigned long xWindow, int& width, int& height) {
+  Display* display = askingConnection();
+  return display != nullptr && xWindow != 0 && sizeOf(display, static_cast<Drawable>(xWindow), width, height);
 }
 
 bool windowHasSize(unsigned long xWindow, int width, int height) {

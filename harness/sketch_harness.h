@@ -82,6 +82,9 @@ class SketchHarness {
   // Draws `frames` frames (0 or more), each at frameMillis after the previous
   // one: the first frame of a run is the display pass GLUT runs before its
   // first idle tick; every later one is the idle tick, then the display pass.
+  // Input given before a step reaches that step's update, paced or not, as
+  // input that arrives while a paced tick waits reaches the update after
+  // the wait in a real run; each step is one update and one draw.
   // Afterwards picture() holds the last frame. Returns the frames drawn,
   // fewer when the sketch ended itself on the way. With auto-clear off the
   // kit clears the first three frames of a run, and the three after each

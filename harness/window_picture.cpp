@@ -8,10 +8,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <thread>
+
+#include "frame/platform.h"
 
 namespace easel::testing::xpicture {
 namespace {
@@ -101,7 +101,7 @@ bool waitUntilViewable(unsigned long window, double seconds, void (*pump)()) {
   // freeglut asked for the map when it created the window; the request must
   // have left GLUT's connection.
   if (Display* own = glXGetCurrentDisplay()) XFlush(own);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  easel::platform::PauseLimit limit(seconds);
   while (true) {
     if (pump != nullptr) pump();
     XWindowAttributes attributes;
@@ -109,8 +109,8 @@ bool waitUntilViewable(unsigned long window, double seconds, void (*pump)()) {
         attributes.map_state == IsViewable) {
       return true;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (limit.spent()) return false;
+    limit.pause();
   }
 }
 

@@ -21,9 +21,10 @@ EASEL_BUILD_PACKAGES=(
 EASEL_XVFB_PACKAGES=(xvfb xdotool x11-utils x11-apps python3)
 # The tests: GoogleTest; window managers that decorate the window (openbox,
 # and icewm, which moves a window by its frame as GNOME's and KDE's do) with
-# wmctrl to ask them to close it, and xrandr (x11-xserver-utils) to resize
-# the screen.
-EASEL_TEST_PACKAGES=(libgtest-dev openbox icewm wmctrl x11-xserver-utils)
+# wmctrl to ask them to close it, xrandr (x11-xserver-utils) to resize
+# the screen; faketime (libfaketime) to move a program's clocks, CLOCK_MONOTONIC
+# included, back and forth.
+EASEL_TEST_PACKAGES=(libgtest-dev openbox icewm wmctrl x11-xserver-utils faketime)
 # What a sketch made by new-sketch needs for its own ctest: GoogleTest, and
 # an X server to run on where there is no display.
 EASEL_SKETCH_TEST_PACKAGES=(libgtest-dev xvfb)

@@ -32,8 +32,14 @@ AllocationCounts since(const AllocationCounts& before) {
   return {now.news - before.news, now.mallocs - before.mallocs};
 }
 
+// As GLUT's loop makes a frame: a paced tick that X events cut short is
+// called again once GLUT has dispatched them.
 void frame() {
   easel::glut::idleTick();
+  while (easel::glutWindowState().run.periodOpen) {
+    easel::glut::pumpEvents();
+    easel::glut::idleTick();
+  }
   easel::glut::displayPass();
 }
 

@@ -306,6 +306,7 @@ TEST_P(BadTargetRate, GivesADefinedPeriodAndTheIdleTickSleepsWithoutOverflow) {
   const int sleepsBefore = fake::sleepCount();
   for (int tick = 0; tick < 3; ++tick) {
     SCOPED_TRACE("tick " + std::to_string(tick));
+    window().run.frameOwed = false;  // as the display pass between two ticks leaves it
     easel::glut::idleTick();
     if (row.sleepPerTick < 0) {
       EXPECT_EQ(fake::sleepCount(), sleepsBefore);

@@ -56,6 +56,8 @@ struct ClockEventRow {
 void PrintTo(const ClockEventRow& row, std::ostream* out) { *out << row.name; }
 
 void work(std::uint64_t ms) { fake::advanceFakeMillis(ms); }
+// What a display pass leaves for the next tick: the frame of the last update drawn.
+void frameDrawn() { state().run.frameOwed = false; }
 
 class PacingAcrossClockEvents : public LongRun, public ::testing::WithParamInterface<ClockEventRow> {};
 
@@ -67,6 +69,7 @@ TEST_P(PacingAcrossClockEvents, NeverSleepsLongerThanOnePeriod) {
   state().run.tickMillis = static_cast<int>(static_cast<std::uint32_t>(ofMillisSinceStart()) - 1000u);
   easel::glut::idleTick();
   const int sleepsBefore = fake::sleepCount();
+  frameDrawn();
 
   row.event();
   easel::glut::idleTick();
@@ -81,6 +84,7 @@ TEST_P(PacingAcrossClockEvents, NeverSleepsLongerThanOnePeriod) {
   EXPECT_LE(fake::lastSleepMillis(), 16);
   // The tick after stays in step: the next one sleeps the rest of its period.
   work(5);
+  frameDrawn();
   easel::glut::idleTick();
   EXPECT_EQ(fake::lastSleepMillis(), 11);
 }

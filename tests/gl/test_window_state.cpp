@@ -19,6 +19,8 @@ namespace {
 namespace fake = easel::platform::testing;
 
 easel::GlutWindowState& state() { return easel::glutWindowState(); }
+// What a display pass leaves for the next tick: the frame of the last update drawn.
+void frameDrawn() { state().run.frameOwed = false; }
 
 // ---- Target rate -------------------------------------------------------------
 
@@ -270,6 +272,7 @@ TEST_F(IdlePacing, LatenessIsNotCarriedOver) {
   EXPECT_EQ(fake::sleepCount(), 0);
 
   fake::advanceFakeMillis(4);
+  frameDrawn();
   easel::glut::idleTick();
   EXPECT_EQ(fake::lastSleepMillis(), 12);
   EXPECT_EQ(state().run.tickMillis, 56);
@@ -283,6 +286,7 @@ TEST_F(IdlePacing, NegativePeriodNeverSleeps) {
     SCOPED_TRACE(elapsed);
     fake::setFakeMillis(100000 + static_cast<unsigned>(elapsed));
     state().run.tickMillis = 0;
+    frameDrawn();
     easel::glut::idleTick();
     EXPECT_EQ(fake::sleepCount(), 0);
   }
@@ -320,6 +324,7 @@ TEST_F(IdlePacing, UpdatesTheAppThenNotifiesAfterTheSleep) {
   easel::glut::idleTick();
   EXPECT_EQ(app.updateMillis, 16);
   state().window.attachedApp = nullptr;
+  frameDrawn();
   easel::glut::idleTick();
 
   // Without an application the tick still notifies.

@@ -7,6 +7,7 @@
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -221,6 +222,43 @@ TEST_F(RunningWindow, AConfigureNotifySentByAnotherClientChangesNothing) {
     EXPECT_EQ(told, std::vector<std::string>{"onResize " + settled + " width=" + std::to_string(side)});
     EXPECT_TRUE(at(kLeft, kTop)) << where();
   }
+  state().window.attachedApp = nullptr;
+}
+
+// A window manager may announce a size before it gives it (openbox does,
+// leaving full screen). GLUT passes the announcement on, the kit finds that
+// the server does not have it yet, and when the real change comes GLUT is
+// silent, since the size is the one it passed last: the sketch must still
+// get the size once the server has it.
+TEST_F(RunningWindow, ASizeAnnouncedBeforeTheServerHasItIsTakenWhenItComes) {
+  easel_test::Journal journal;
+  easel_test::RecordingApp app(journal);
+  state().window.attachedApp = &app;
+  const Window window = static_cast<Window>(state().window.nativeWindow);
+  OtherClient other;
+  ASSERT_NE(other.display(), nullptr);
+  XEvent event{};
+  event.xconfigure.type = ConfigureNotify;
+  event.xconfigure.event = window;
+  event.xconfigure.window = window;
+  event.xconfigure.x = kLeft;
+  event.xconfigure.y = kTop;
+  event.xconfigure.width = 320;
+  event.xconfigure.height = 240;
+  XSendEvent(other.display(), window, False, StructureNotifyMask, &event);
+  XSync(other.display(), False);
+  const auto frames = state().run.framesDrawn;
+  ASSERT_TRUE(pumpUntil([&] { return state().run.framesDrawn >= frames + 2; })) << where();
+  ASSERT_TRUE(sized(easel_test::kWindowSize, easel_test::kWindowSize)) << "the announcement alone changes nothing";
+
+  XResizeWindow(other.display(), window, 320, 240);
+  XSync(other.display(), False);
+  // GLUT's loop: its events and passes, then the idle tick.
+  EXPECT_TRUE(pumpUntil([] {
+    easel::glut::idleTick();
+    return sized(320, 240);
+  })) << where();
+  EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "onResize 320 240 width=320"), 1);
   state().window.attachedApp = nullptr;
 }
 

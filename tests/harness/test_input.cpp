@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,58 @@ struct InputCase {
   std::function<void(SketchHarness&)> feed;
   Lines expected;  // handler and event lines, in order
 };
+
+// Notes the pointer each update sees, and counts the draws.
+class PointerInUpdate : public ofBaseApp {
+ public:
+  explicit PointerInUpdate(int targetRate) : rate(targetRate) {}
+  void setup() override {
+    if (rate != 0) ofSetTargetRate(rate);
+  }
+  void update() override { seen.push_back(mouseX); }
+  void draw() override { ++draws; }
+  std::vector<int> seen;  // mouseX in each update
+  int draws = 0;
+
+ private:
+  int rate;
+};
+
+struct StepCase {
+  const char* name;
+  int targetRate;   // 0: unpaced
+  int frameMillis;  // the harness's step
+};
+void PrintTo(const StepCase& row, std::ostream* out) { *out << row.name; }
+
+class InputBeforeAStep : public ::testing::TestWithParam<StepCase> {};
+
+// Whatever the pacing, and whether the tick still has a wait left in its
+// period or none, input given before a step reaches that step's update,
+// and each step is one update and one draw.
+TEST_P(InputBeforeAStep, ReachesThatStepsUpdate) {
+  const StepCase row = GetParam();
+  HarnessOptions options;
+  options.frameMillis = row.frameMillis;
+  SketchHarness harness(options);
+  PointerInUpdate& app = harness.start<PointerInUpdate>(row.targetRate);
+  harness.step();  // pointer input counts from the first frame on
+  const std::size_t updatesBefore = app.seen.size();
+  const int drawsBefore = app.draws;
+  for (int x = 100; x < 105; ++x) {
+    harness.movePointer(x, 50);
+    ASSERT_EQ(harness.step(), 1);
+    ASSERT_EQ(app.seen.size(), updatesBefore + static_cast<std::size_t>(x - 99)) << "one update per step";
+    EXPECT_EQ(app.seen.back(), x) << "the update of the step after the move";
+  }
+  EXPECT_EQ(app.draws - drawsBefore, 5) << "one draw per step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pacing, InputBeforeAStep,
+                         ::testing::Values(StepCase{"unpaced", 0, 16}, StepCase{"pacedStepFillsThePeriod", 60, 16},
+                                           StepCase{"pacedWaitLeft", 60, 5},
+                                           StepCase{"slowRateWaitLeft", 25, 16}),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST(Input, EveryKindReachesTheHandlerThenTheEventWithWhatItCarries) {
   const std::vector<InputCase> cases = {

@@ -31,7 +31,7 @@ def run_trips(test, trips=TRIPS):
     return readings(p, "windowed"), readings(p, "full")
 
 
-class WindowManagerTests:
+class WindowManager:
     """Mixed into a test case with a private Xvfb: a window manager (COMMAND)
     runs on it, started as a direct child."""
     COMMAND = None
@@ -58,6 +58,10 @@ class WindowManagerTests:
             self.wm.terminate()
         self.wm.wait(timeout=harness.DEADLINE)
         super().tearDown()
+
+
+class WindowManagerTests(WindowManager):
+    """What every window manager must get right."""
 
     def test_full_screen_and_back_returns_to_the_same_place(self):
         # Where the manager placed the window is where each round trip ends.

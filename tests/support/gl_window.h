@@ -103,14 +103,15 @@ inline void installCallbacksKeepingStatus() { glWindow().installCallbacks(); }
 // display callback keeps coming) until `done` holds or 10 s pass.
 template <class Done>
 bool pumpUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  easel::platform::PauseLimit limit(10.0);
+  while (true) {
     glutPostRedisplay();
     easel::glut::pumpEvents();
     if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (limit.spent()) return false;
+    limit.pause();
+    limit.pause();
   }
-  return false;
 }
 
 // The main of a window test binary. Listing the tests (CTest discovery) needs

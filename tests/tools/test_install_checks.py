@@ -46,8 +46,8 @@ exec env -i PATH="$PATH:/usr/bin:/bin" FAKE_LOG="$FAKE_LOG" "$@"
 BASIC_TOOLS = ["bash", "env", "dirname", "basename", "cat", "grep", "sed", "tail", "head", "mktemp", "rm", "mkdir",
                "nproc", "tr", "seq", "sleep", "printf"]
 
-# What the window tests drive on their X servers: window managers, wmctrl, xrandr.
-DESKTOP_TOOLS = {"openbox", "icewm", "wmctrl", "x11-xserver-utils"}
+# What the window tests drive on their X servers: window managers, wmctrl, xrandr, libfaketime.
+DESKTOP_TOOLS = {"openbox", "icewm", "wmctrl", "x11-xserver-utils", "faketime"}
 TEST_TOOLS = {"libgtest-dev", "libbenchmark-dev"} | DESKTOP_TOOLS
 XVFB_TOOLS = {"xvfb", "xdotool", "x11-utils", "x11-apps"}
 BUILD_TOOLS = {"cmake", "g++", "libglut-dev", "libpoco-dev", "libgl1-mesa-dri"}

@@ -66,14 +66,15 @@ using State = easel::GlutWindowState;
 // below then cover it.
 auto fields(State::Run& r) {
   auto& [framesDrawn, passesSinceReshape, fpsEstimate, lastInterval, prevPassMillis, passTimed, pacingOn, periodMillis,
-         tickMillis, screenMode, modeChangePending, autoProjection, lastButton] = r;
+         tickMillis, screenMode, modeChangePending, autoProjection, lastButton, frameOwed, periodOpen] = r;
   return std::tie(framesDrawn, passesSinceReshape, fpsEstimate, lastInterval, prevPassMillis, passTimed, pacingOn,
-                  periodMillis, tickMillis, screenMode, modeChangePending, autoProjection, lastButton);
+                  periodMillis, tickMillis, screenMode, modeChangePending, autoProjection, lastButton, frameOwed,
+                  periodOpen);
 }
 constexpr const char* kRunFields[] = {"framesDrawn",  "passesSinceReshape", "fpsEstimate", "lastInterval",
                                       "prevPassMillis", "passTimed",         "pacingOn",    "periodMillis",
                                       "tickMillis",    "screenMode",        "modeChangePending",
-                                      "autoProjection", "lastButton"};
+                                      "autoProjection", "lastButton",        "frameOwed",   "periodOpen"};
 
 auto fields(State::FullScreenMemory& m) {
   auto& [savedX, savedY, windowedWidth, windowedHeight, fullScreenEntered] = m;
@@ -84,14 +85,15 @@ constexpr const char* kFullScreenFields[] = {"savedX", "savedY", "windowedWidth"
 
 auto fields(State::Window& w) {
   auto& [clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
-         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront] = w;
+         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, sizeInDoubt] = w;
   return std::tie(clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
-                  largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront);
+                  largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront,
+                  sizeInDoubt);
 }
 constexpr const char* kWindowFields[] = {"clientWidth",      "clientHeight",     "attachedApp",  "nativeWindow",
                                          "windowOpen",       "drawableTooLarge", "largestWidth", "largestHeight",
                                          "lastOriginX",      "lastOriginY",      "lastDisplayWidth",
-                                         "lastDisplayHeight", "drawingToFront"};
+                                         "lastDisplayHeight", "drawingToFront",   "sizeInDoubt"};
 
 template <class Part, std::size_t N>
 constexpr bool namesEveryField(const char* const (&)[N]) {
