@@ -1,9 +1,37 @@
-// The swap interval through the first swap-control extension GLX lists for the screen, the test of that list, and letting go of the context.
+// The swap interval through the first swap-control extension GLX lists for the screen, the test of that list, letting go of the context, and a geometry query that Mesa can survive.
 #include "frame/platform.h"
 
 #include <GL/glx.h>
+#include <dlfcn.h>
 
 #include <cstring>
+
+// Mesa's software rasteriser asks the window's size with XGetGeometry before
+// it draws and uses the answer without looking at the status. When another
+// client has destroyed the window (or the display is gone) the request fails,
+// Xlib leaves the outputs as they were, and Mesa sizes its buffers from
+// uninitialised stack memory: shared memory and copies of any size, a heap
+// corrupted under the sketch a frame later (seen with the window destroyed
+// mid-frame). The kit cannot learn of the destruction before Mesa asks, so
+// the query itself answers 1 by 1 where the server gives no answer; for
+// callers that look at the status, nothing changes. Exported from the
+// program too (see CMakeLists.txt), so that Mesa's lookup finds it first.
+extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* display, Drawable drawable,
+                                                                      Window* root, int* x, int* y,
+                                                                      unsigned int* width, unsigned int* height,
+                                                                      unsigned int* border, unsigned int* depth) {
+  using Fn = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
+                        unsigned int*);
+  static const Fn xlib = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "XGetGeometry"));
+  if (root != nullptr) *root = 0;
+  if (x != nullptr) *x = 0;
+  if (y != nullptr) *y = 0;
+  if (width != nullptr) *width = 1;
+  if (height != nullptr) *height = 1;
+  if (border != nullptr) *border = 0;
+  if (depth != nullptr) *depth = 0;
+  return xlib != nullptr ? xlib(display, drawable, root, x, y, width, height, border, depth) : 0;
+}
 
 namespace easel::platform {
 

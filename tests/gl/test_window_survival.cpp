@@ -1,11 +1,14 @@
 // The running window against requests that used to break it or move it: full
 // screen asked for and cancelled before a pass, a second window object, a
 // size beyond what GL draws imposed by another client, a size claimed by
-// another client's ConfigureNotify, of the window or of the screen.
+// another client's ConfigureNotify, of the window or of the screen, and the
+// geometry query Mesa makes of a window that is gone.
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -290,3 +293,38 @@ TEST_F(RunningWindow, AScreenSizeClaimedByAnotherClientChangesNothing) {
 }
 
 }  // namespace
+
+// Mesa's software rasteriser sizes its buffers from XGetGeometry without
+// looking at the status; after another client destroys the window that
+// query fails, and what it leaves in the outputs must be a size Mesa can
+// draw, not whatever was on the stack. Looked up as Mesa's lookup finds it.
+TEST_F(RunningWindow, AGeometryQueryOnAWindowThatIsGoneAnswersOneByOne) {
+  using Query = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  const auto query = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+  ASSERT_NE(query, nullptr);
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 30, 0, 0, 0);
+  XDestroyWindow(display, gone);
+  XSync(display, False);
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  Window root = 7;
+  int x = 1234567, y = 1234567;
+  unsigned width = 0xdeadbeef, height = 0xdeadbeef, border = 99, depth = 99;
+  EXPECT_EQ(query(display, gone, &root, &x, &y, &width, &height, &border, &depth), 0);
+  EXPECT_EQ(width, 1u);
+  EXPECT_EQ(height, 1u);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+
+  // A window that exists still answers with its own size.
+  const auto shown = static_cast<Window>(glXGetCurrentDrawable());
+  EXPECT_NE(query(display, shown, &root, &x, &y, &width, &height, &border, &depth), 0);
+  EXPECT_EQ(width, static_cast<unsigned>(easel_test::kWindowSize));
+  EXPECT_EQ(height, static_cast<unsigned>(easel_test::kWindowSize));
+
+  XSetErrorHandler(before);
+  XCloseDisplay(display);
+}
