@@ -1,8 +1,8 @@
 """Shared by the tools tests: where the kit's tree is, and for those that use
 the kit from outside it, a temporary folder with the test build's kit
-installed (static or shared, as that build made it), a shared kit built there with the tests off and
-installed, the sketch scripts/new-sketch makes, its builds, and the running
-sketch driven as its user would.
+installed (static or shared, as that build made it), a shared kit built
+there with the tests off and installed, the sketch scripts/new-sketch makes,
+its builds, and the running sketch driven as its user would.
 
 A test file takes setUpModule and tearDownModule from here and reaches that
 folder as sketch_kit.work; everything in it is made when first asked for."""
