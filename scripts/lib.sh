@@ -31,6 +31,9 @@ EASEL_SKETCH_TEST_PACKAGES=(libgtest-dev xvfb)
 # The benchmarks: Google Benchmark, and XTest and DAMAGE for the client that
 # moves the pointer and watches the windows in the latency benchmark.
 EASEL_BENCH_PACKAGES=(libbenchmark-dev libxtst-dev libxdamage-dev)
+# scripts/test also builds the kit with Clang, the other compiler a user may
+# build it with.
+EASEL_CLANG_PACKAGES=(clang)
 
 say() { printf '%s\n' "$*" >&2; }
 

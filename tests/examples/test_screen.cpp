@@ -51,21 +51,29 @@ long long pixelsOf(const Picture& picture, Rgba colour) {
   return count;
 }
 
-// The border lies on the picture's edges, 6 wide (the corners' outer 3 by 3
-// pixels aside, which a wide outline need not reach), with background just
-// inside; the square, a third of each side, sits in the middle.
+// Each corner's outer 4 by 4 pixels are left unchecked. The border is a wide
+// line loop, and GL leaves its corners to the driver: wide segments get no
+// joins, so the outer half-width square (3 by 3) of a corner may stay empty,
+// and where a segment's last pixel falls is allowed to differ by one. So
+// llvmpipe leaves the 3 by 3 square, and softpipe also two or three pixels
+// beside it; nothing else of the border may differ.
+constexpr int kUncheckedCorner = kBorderWidth / 2 + 1;
+
+// The border lies on the picture's edges, 6 wide (the corners aside, as
+// above), with background just inside; the square, a third of each side,
+// sits in the middle.
 void expectBorderAndSquare(const Picture& picture, int width, int height) {
   ASSERT_EQ(picture.width(), width);
   ASSERT_EQ(picture.height(), height);
-  const int w = width, h = height, b = kBorderWidth;
+  const int w = width, h = height, b = kBorderWidth, c = kUncheckedCorner;
   const struct {
     const char* name;
     int x, y, w, h;
   } edges[] = {
-      {"top", 3, 0, w - 6, b},
-      {"bottom", 3, h - b, w - 6, b},
-      {"left", 0, 3, b, h - 6},
-      {"right", w - b, 3, b, h - 6},
+      {"top", c, 0, w - 2 * c, b},
+      {"bottom", c, h - b, w - 2 * c, b},
+      {"left", 0, c, b, h - 2 * c},
+      {"right", w - b, c, b, h - 2 * c},
   };
   for (const auto& edge : edges) {
     const auto check = picture.checkRect(edge.x, edge.y, edge.w, edge.h, kBorder);

@@ -1,8 +1,8 @@
 """Shared by the tools tests: where the kit's tree is, and for those that use
 the kit from outside it, a temporary folder with the test build's kit
-installed (static), a shared kit built there with the tests off and
-installed, the sketch scripts/new-sketch makes, its builds, and the running
-sketch driven as its user would.
+installed (static or shared, as that build made it), a shared kit built
+there with the tests off and installed, the sketch scripts/new-sketch makes,
+its builds, and the running sketch driven as its user would.
 
 A test file takes setUpModule and tearDownModule from here and reaches that
 folder as sketch_kit.work; everything in it is made when first asked for."""
@@ -32,6 +32,24 @@ work = None  # the Workspace of the test file that runs
 def kit_version():
     with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
         return re.search(r"project\(easel VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def kit_kind():
+    """"shared" or "static": what the build these tests run in makes of the
+    kit, and so what its installed package holds. Read from BUILD_SHARED_LIBS
+    in its cache, whatever the entry's type: set on the command line it is
+    UNINITIALIZED."""
+    with open(os.path.join(harness.BIN_DIR, "CMakeCache.txt")) as f:
+        found = re.search(r"^BUILD_SHARED_LIBS:[A-Z]+=(.*)$", f.read(), re.M)
+    # CMake's true constants; an unset option is off.
+    on = found is not None and found.group(1).strip().upper() in ("1", "ON", "YES", "TRUE", "Y")
+    return "shared" if on else "static"
+
+
+def needed_libraries(path):
+    """The NEEDED entries of an ELF file's dynamic section."""
+    out = run(["readelf", "--dynamic", "--wide", path]).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
 
 
 def easel_lines(configure_output):
@@ -66,7 +84,7 @@ class Workspace:
 
     @property
     def prefix(self):
-        """The test build's kit (a static library) installed here."""
+        """The test build's kit installed here (a static or a shared library, see kit_kind)."""
         if self._prefix is None:
             run(["cmake", "--install", harness.BIN_DIR, "--prefix", self.path("prefix")])
             self._prefix = self.path("prefix")

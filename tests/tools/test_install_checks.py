@@ -48,7 +48,9 @@ BASIC_TOOLS = ["bash", "env", "dirname", "basename", "cat", "grep", "sed", "tail
 
 # What the window tests drive on their X servers: window managers, wmctrl, xrandr, libfaketime.
 DESKTOP_TOOLS = {"openbox", "icewm", "wmctrl", "x11-xserver-utils", "faketime"}
-TEST_TOOLS = {"libgtest-dev", "libbenchmark-dev"} | DESKTOP_TOOLS
+# The other compiler, which scripts/test builds the kit with too.
+CLANG = {"clang"}
+TEST_TOOLS = {"libgtest-dev", "libbenchmark-dev"} | DESKTOP_TOOLS | CLANG
 XVFB_TOOLS = {"xvfb", "xdotool", "x11-utils", "x11-apps"}
 BUILD_TOOLS = {"cmake", "g++", "libglut-dev", "libpoco-dev", "libgl1-mesa-dri"}
 
@@ -125,10 +127,10 @@ class WhatEachScriptInstalls(unittest.TestCase):
             (("run", "--headless"), ":99", BUILD_TOOLS | XVFB_TOOLS, TEST_TOOLS),
             # A new sketch comes with a test: GoogleTest, and Xvfb to run it without a display.
             (("new-sketch", "doodle"), None, BUILD_TOOLS | {"libgtest-dev", "xvfb"},
-             {"libbenchmark-dev", "xdotool", "x11-utils", "x11-apps"}),
-            (("test",), None, BUILD_TOOLS | XVFB_TOOLS | DESKTOP_TOOLS | {"libgtest-dev", "python3"},
+             {"libbenchmark-dev", "xdotool", "x11-utils", "x11-apps"} | CLANG),
+            (("test",), None, BUILD_TOOLS | XVFB_TOOLS | DESKTOP_TOOLS | CLANG | {"libgtest-dev", "python3"},
              {"libbenchmark-dev"}),
-            (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"}, {"libgtest-dev"}),
+            (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"}, {"libgtest-dev"} | CLANG),
             (("gallery",), None, BUILD_TOOLS | XVFB_TOOLS | {"python3"}, TEST_TOOLS),
         ]
         for args, display, wanted, unwanted in rows:

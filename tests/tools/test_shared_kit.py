@@ -11,12 +11,6 @@ import sketch_kit
 from sketch_kit import SONAME, SketchWindow, harness, kit_version, setUpModule, tearDownModule  # noqa: F401
 
 
-def needed_libraries(path):
-    """The NEEDED entries of an ELF file's dynamic section."""
-    out = sketch_kit.run(["readelf", "--dynamic", "--wide", path]).stdout
-    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
-
-
 def resolved_library(program, name):
     """Where the dynamic linker finds library `name` for program."""
     out = sketch_kit.run(["ldd", program]).stdout
@@ -51,7 +45,7 @@ class SharedKit(harness.XvfbTestCase):
         self.assertRegex(out, rf"\(SONAME\)\s+Library soname: \[{re.escape(SONAME)}\]")
 
     def assert_links_the_shared_kit(self, program):
-        self.assertIn(SONAME, needed_libraries(program))
+        self.assertIn(SONAME, sketch_kit.needed_libraries(program))
         where = resolved_library(program, SONAME)
         self.assertIsNotNone(where, f"ldd does not resolve {SONAME} for {program}")
         self.assertTrue(where.startswith(sketch_kit.work.shared_prefix + os.sep), where)

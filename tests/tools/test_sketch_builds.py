@@ -1,8 +1,10 @@
 """The sketch new-sketch makes, built against the test build's kit three
 ways (its installed CMake package, the kit's source tree, pkg-config) and
 run under Xvfb: the square follows the pointer, Space recolours it, Escape
-ends it with status 0. A project that adds the kit's source tree gets the
-library only, and the kit's headers bring no X11 macros along."""
+ends it with status 0. The installed kit is static or shared as the test
+build made it, and the sketch links it that way. A project that adds the
+kit's source tree gets the library only, and the kit's headers bring no X11
+macros along."""
 import os
 import re
 import unittest
@@ -12,14 +14,23 @@ from sketch_kit import SketchWindow, harness, kit_version, setUpModule, tearDown
 
 
 class GeneratedSketchRuns(harness.XvfbTestCase):
+    def assert_links_the_installed_kit(self, program):
+        needed = sketch_kit.needed_libraries(program)
+        if sketch_kit.kit_kind() == "shared":
+            self.assertIn(sketch_kit.SONAME, needed)
+        else:
+            self.assertEqual([n for n in needed if n.startswith("libeasel")], [], "a static kit linked as shared")
+
     def test_builds_against_the_installed_package(self):
         prefix = sketch_kit.work.prefix
         program, configured = sketch_kit.work.build_sketch("build-installed", f"-DCMAKE_PREFIX_PATH={prefix}")
         self.assertEqual(sketch_kit.easel_lines(configured),
-                         [f"easel: using the installed kit at {prefix} (version {kit_version()}, static library)"])
+                         [f"easel: using the installed kit at {prefix} "
+                          f"(version {kit_version()}, {sketch_kit.kit_kind()} library)"])
         with open(sketch_kit.work.path("build-installed", "CMakeCache.txt")) as f:
             package_dir = re.search(r"^easel_DIR:PATH=(.*)$", f.read(), re.M).group(1)
         self.assertTrue(os.path.realpath(package_dir).startswith(prefix + os.sep), package_dir)
+        self.assert_links_the_installed_kit(program)
         SketchWindow(self, program).drive()
 
     def test_builds_against_the_source_tree(self):
@@ -51,7 +62,13 @@ class GeneratedSketchRuns(harness.XvfbTestCase):
                             "#error X11 macros leaked through the kit headers\n#endif\n"
                             "int main() { ofSetDrawColor(1, 2, 3); }\n")
                 sketch_kit.run(["c++", "-std=c++17", "-fsyntax-only", *cflags, probe])
-        program = sketch_kit.compile_with_pkg_config(prefix, sketch_kit.work.path("trail-pkg-config"))
+        # A shared kit outside the system's library folders needs the rpath
+        # line the building page gives its users.
+        rpath = []
+        if sketch_kit.kit_kind() == "shared":
+            rpath = [f"-Wl,-rpath,{sketch_kit.pkg_config(prefix, '--variable=libdir')[0]}"]
+        program = sketch_kit.compile_with_pkg_config(prefix, sketch_kit.work.path("trail-pkg-config"), *rpath)
+        self.assert_links_the_installed_kit(program)
         SketchWindow(self, program).drive()
 
 

@@ -1,7 +1,10 @@
 """scripts/test's stages and what it prints, with stand-ins for cmake, ctest,
 Xvfb and dpkg-query at the front of PATH. The stand-in ctest writes results
 as the real one does with --output-junit, and talks on its output as ctest
-does. Checked: the sanitizer stages select the tiers by label; counts come
+does. Checked: the sanitizer stages select the tiers by label, the softpipe
+stage runs the tiers that draw in build/ on that driver, and the Clang stage
+builds its own folder with Clang, shared libraries, Debug and -Werror;
+counts come
 from the results, skipped tests apart; every stage runs even after one
 failed, and every failed test of every stage is named with its stage; a
 stage that ran no test, wrote no results or was not built counts as a
@@ -20,8 +23,9 @@ from sketch_kit import SOURCE_DIR
 
 TEST_SCRIPT = os.path.join(SOURCE_DIR, "scripts", "test")
 STAGES = ["all tiers (display :99)", "unit tier under ASan+UBSan, leak detection on",
-          "gl, alloc, harness and examples tiers under ASan+UBSan", "process tier under ASan+UBSan"]
-LABELS = ["", "^unit$", "^(gl|alloc|harness|examples)$", "^process$"]
+          "gl, alloc, harness and examples tiers under ASan+UBSan", "process tier under ASan+UBSan",
+          "gl and examples tiers under softpipe", "all tiers, Clang, shared libraries, Debug"]
+LABELS = ["", "^unit$", "^(gl|alloc|harness|examples)$", "^process$", "^(gl|examples)$", ""]
 FAILED_OUTPUT_LINES = 3000  # far beyond what ctest keeps of an output unless told otherwise
 
 # The nth call does what FAKE_CTEST_<n> says (default pass): pass, skip (two
@@ -30,15 +34,17 @@ FAILED_OUTPUT_LINES = 3000  # far beyond what ctest keeps of an output unless to
 # found) or crash (no results written). Tests are named after the label's
 # first word, "all" without one.
 FAKE_CTEST = r"""#!/bin/bash
-label= junit=
+label= junit= dir=
 while [ $# -gt 0 ]; do
   case "$1" in
     -L) label=$2; shift ;;
     --output-junit) junit=$2; shift ;;
+    --test-dir) dir=$2; shift ;;
   esac
   shift
 done
 printf '%s\n' "$label" >>"$FAKE_LOG.ctest"
+printf '%s %s\n' "$dir" "${GALLIUM_DRIVER:-default}" >>"$FAKE_LOG.ctest-where"
 n=$(wc -l <"$FAKE_LOG.ctest")
 var=FAKE_CTEST_$n
 tier=$(printf '%s' "$label" | tr -c 'a-z' ' ' | awk '{print $1}')
@@ -67,8 +73,10 @@ case "${!var:-pass}" in
   crash) echo "ctest: killed"; exit 134 ;;
 esac
 """.replace("FAILED_OUTPUT_LINES", str(FAILED_OUTPUT_LINES))
-# Configure and build succeed, except a build of a folder named in FAKE_BUILD_FAILS.
+# Configure and build succeed, except a build of a folder named in
+# FAKE_BUILD_FAILS. Each configure's arguments are logged, one call a line.
 FAKE_CMAKE = r"""#!/bin/bash
+[ "$1" = -S ] && printf '%s\n' "$*" >>"$FAKE_LOG.cmake"
 if [ "$1" = --build ] && [ -n "$FAKE_BUILD_FAILS" ] && [[ $2 == *"$FAKE_BUILD_FAILS" ]]; then
   echo "error: stand-in build failure"
   exit 2
@@ -136,16 +144,16 @@ class TestScriptSummary(unittest.TestCase):
         result = self.run_test_script(FAKE_CTEST_3="skip")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.labels_run(), LABELS)
-        self.assertEqual(result.stdout.splitlines(), ["easel: 8 passed, 0 failed, 2 skipped"])
+        self.assertEqual(result.stdout.splitlines(), ["easel: 12 passed, 0 failed, 2 skipped"])
         stages = self.stage_lines(result.stderr)
         self.assertEqual(list(stages), STAGES, result.stderr)
         self.assertEqual(stages[STAGES[2]][0], "2 passed, 0 failed, 2 skipped")
         self.assertEqual(stages[STAGES[0]][0], "2 passed, 0 failed")
         # Beside the stage lines: one line per build, and the time in all.
         others = [line for line in result.stderr.splitlines() if not STAGE_LINE.match(line)]
-        self.assertEqual(len(others), 3, others)
-        self.assertTrue(all(line.startswith("easel: building everything in ") for line in others[:2]), others)
-        self.assertRegex(others[2], r"^easel: \d+ s in all, builds included$")
+        self.assertEqual(len(others), 4, others)
+        self.assertTrue(all(line.startswith("easel: building everything in ") for line in others[:3]), others)
+        self.assertRegex(others[3], r"^easel: \d+ s in all, builds included$")
         # ctest's talk is kept in each stage's log.
         for stage, (_verdict, log) in stages.items():
             with self.subTest(stage=stage):
@@ -166,7 +174,7 @@ class TestScriptSummary(unittest.TestCase):
         self.assertRegex(failed[4], rf"^ctest ended with status 8, see \S+ \({re.escape(STAGES[2])}\)$")
         self.assertRegex(failed[5], rf"^ctest wrote no results \(status 134\), see \S+ \({re.escape(STAGES[3])}\)$")
         self.assertEqual(len(failed), 6, failed)
-        self.assertEqual(result.stdout.splitlines(), ["easel: 2 passed, 6 failed"])
+        self.assertEqual(result.stdout.splitlines(), ["easel: 6 passed, 6 failed"])
 
     def test_a_failed_tests_output_is_shown_whole_once(self):
         result = self.run_test_script(FAKE_CTEST_2="fail")
@@ -182,7 +190,7 @@ class TestScriptSummary(unittest.TestCase):
         self.assertTrue(STAGE_LINE.match(lines[start - 2]) and STAGES[1] in lines[start - 2], lines[start - 2])
         self.assertIn(f"easel: unit.Missing failed ({STAGES[1]}); Unable to find executable; its output:", lines)
         self.assertNotIn("ctest talk 1 of unit", lines)
-        self.assertEqual(result.stdout.splitlines(), ["easel: 7 passed, 2 failed"])
+        self.assertEqual(result.stdout.splitlines(), ["easel: 11 passed, 2 failed"])
 
     def test_verbose_shows_ctests_own_output_too(self):
         for args, env in [(("--verbose",), {}), ((), {"EASEL_VERBOSE": "1"})]:
@@ -194,26 +202,53 @@ class TestScriptSummary(unittest.TestCase):
                 out = result.stdout.splitlines()
                 for tier in ("all", "unit", "gl", "process"):
                     self.assertIn(f"ctest talk 40 of {tier}", out)
-                self.assertEqual(out[-1], "easel: 7 passed, 2 failed")
+                self.assertEqual(out[-1], "easel: 11 passed, 2 failed")
                 lines = result.stderr.splitlines()
                 # ctest has shown the failed output itself: it is not repeated.
                 self.assertNotIn(f"easel: unit.Broken failed ({STAGES[1]}); its output:", lines)
                 # The stage lines again at the end, below all of ctest's.
                 summary = lines[lines.index("easel: summary") + 1:]
-                self.assertEqual([line.strip().split(": ")[0] for line in summary[:4]], STAGES)
+                self.assertEqual([line.strip().split(": ")[0] for line in summary[:len(STAGES)]], STAGES)
                 self.assertIn(f"unit.Broken ({STAGES[1]})", self.failed_list(result.stderr))
 
     def test_a_build_that_fails_is_a_failure_and_the_other_stages_still_run(self):
         result = self.run_test_script(FAKE_BUILD_FAILS="build-sanitize")
         self.assertNotEqual(result.returncode, 0)
-        self.assertEqual(self.labels_run(), [""])
+        self.assertEqual(self.labels_run(), ["", LABELS[4], LABELS[5]])
         self.assertIn("easel: sanitizer tiers: not built, see " + os.path.join(self.tree, "build-sanitize",
                                                                               "build.log"),
                       result.stderr.splitlines())
         failed = self.failed_list(result.stderr)
         self.assertEqual(len(failed), 1, failed)
         self.assertTrue(failed[0].startswith("the build of") and "build-sanitize" in failed[0], failed)
-        self.assertEqual(result.stdout.splitlines(), ["easel: 2 passed, 1 failed"])
+        self.assertEqual(result.stdout.splitlines(), ["easel: 6 passed, 1 failed"])
+
+    def test_the_driver_and_compiler_stages_run_where_they_say(self):
+        result = self.run_test_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(f"{self.log}.ctest-where") as f:
+            where = f.read().splitlines()
+        self.assertEqual(where, ["build default"] + ["build-sanitize default"] * 3 +
+                         ["build softpipe", "build-clang-shared default"])
+        with open(f"{self.log}.cmake") as f:
+            configured = [line.split() for line in f.read().splitlines()]
+        clang = [args for args in configured if os.path.join(self.tree, "build-clang-shared") in args]
+        self.assertEqual(len(clang), 1, configured)
+        # Later -D settings win, so the build type is the last one given.
+        types = [a for a in clang[0] if a.startswith("-DCMAKE_BUILD_TYPE=")]
+        self.assertEqual(types[-1], "-DCMAKE_BUILD_TYPE=Debug", clang[0])
+        for wanted in ("-DBUILD_SHARED_LIBS=ON", "-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_C_COMPILER=clang",
+                       "-DCMAKE_CXX_FLAGS=-Werror", "-DBUILD_TESTING=ON"):
+            self.assertIn(wanted, clang[0])
+
+    def test_a_clang_build_that_fails_is_named_and_the_stages_before_it_ran(self):
+        result = self.run_test_script(FAKE_BUILD_FAILS="build-clang-shared")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertEqual(self.labels_run(), LABELS[:5])
+        failed = self.failed_list(result.stderr)
+        self.assertEqual(len(failed), 1, failed)
+        self.assertTrue(failed[0].startswith("the build of") and "build-clang-shared" in failed[0], failed)
+        self.assertEqual(result.stdout.splitlines(), ["easel: 10 passed, 1 failed"])
 
 
 if __name__ == "__main__":
