@@ -22,7 +22,12 @@ extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* d
                                                                       unsigned int* border, unsigned int* depth) {
   using Fn = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
                         unsigned int*);
-  static const Fn xlib = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "XGetGeometry"));
+  static const Fn xlib = [] {
+    if (auto next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "XGetGeometry"))) return next;
+    // Xlib ahead of a shared kit in the program's order: nothing comes next.
+    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return library != nullptr ? reinterpret_cast<Fn>(dlsym(library, "XGetGeometry")) : nullptr;
+  }();
   if (root != nullptr) *root = 0;
   if (x != nullptr) *x = 0;
   if (y != nullptr) *y = 0;

@@ -236,6 +236,7 @@ TEST_P(CounterPastTheWrap, CountSaturatesInputArrivesAndPacingSleeps) {
   // which sleeps the other 11.
   state().run.tickMillis = static_cast<int>(static_cast<std::uint32_t>(ofMillisSinceStart()) - 1000u);
   easel::glut::idleTick();
+  frameDrawn();
   const int sleepsBefore = fake::sleepCount();
   work(5);
   easel::glut::idleTick();

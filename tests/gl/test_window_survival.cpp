@@ -297,10 +297,16 @@ TEST_F(RunningWindow, AScreenSizeClaimedByAnotherClientChangesNothing) {
 // Mesa's software rasteriser sizes its buffers from XGetGeometry without
 // looking at the status; after another client destroys the window that
 // query fails, and what it leaves in the outputs must be a size Mesa can
-// draw, not whatever was on the stack. Looked up as Mesa's lookup finds it.
+// draw, not whatever was on the stack. The kit's own query, from the program
+// with a static kit and from libeasel with a shared one; that Mesa's lookup
+// reaches it in a sketch is test_geometry_query.py's.
 TEST_F(RunningWindow, AGeometryQueryOnAWindowThatIsGoneAnswersOneByOne) {
   using Query = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
-  const auto query = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+  Dl_info kitFile{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&ofGetFramesDrawn), &kitFile), 0);
+  void* kit = dlopen(kitFile.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  const auto query = reinterpret_cast<Query>(dlsym(kit != nullptr ? kit : RTLD_DEFAULT, "XGetGeometry"));
+  if (kit != nullptr) dlclose(kit);
   ASSERT_NE(query, nullptr);
 
   Display* display = XOpenDisplay(nullptr);
