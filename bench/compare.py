@@ -235,12 +235,7 @@ def main():
     parser.add_argument("--latency-samples", type=int, default=300, help="measured pointer moves per program")
     parser.add_argument("--latency-only", action="store_true", help="only the pointer latency section")
     args = parser.parse_args()
-    display = os.environ.get("DISPLAY")
-    if not display:
-        raise SystemExit("easel: no DISPLAY; ./scripts/bench starts a private Xvfb")
-    for name in ("latency_probe", "latency_sketch", "latency_glut"):
-        if not os.path.exists(os.path.join(args.build, "bench", name)):
-            raise SystemExit(f"easel: {args.build}/bench/{name} is missing; build with -DEASEL_BUILD_BENCHMARKS=ON")
+    display = latency.require_programs(args.build)
     if args.latency_only:
         latency.print_section(latency.measure(args.build, display, args.latency_samples), args.latency_samples)
         return

@@ -160,17 +160,24 @@ def print_section(results, samples):
                   f"| {median / ref_median:.2f} | {p95 / ref_p95:.2f} | {mean / ref_mean:.2f} | {missed} |")
 
 
+def require_programs(build):
+    """The display to measure on; ends the run with one line when there is
+    none or a program of the latency section was not built."""
+    display = os.environ.get("DISPLAY")
+    if not display:
+        raise SystemExit("easel: no DISPLAY; ./scripts/bench starts a private Xvfb")
+    for name in ("latency_probe", "latency_sketch", "latency_glut"):
+        if not os.path.exists(os.path.join(build, "bench", name)):
+            raise SystemExit(f"easel: {build}/bench/{name} is missing; build with -DEASEL_BUILD_BENCHMARKS=ON")
+    return display
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="a build made with -DEASEL_BUILD_BENCHMARKS=ON")
     parser.add_argument("--samples", type=int, default=300, help="measured moves per program")
     args = parser.parse_args()
-    display = os.environ.get("DISPLAY")
-    if not display:
-        raise SystemExit("easel: no DISPLAY; ./scripts/bench starts a private Xvfb")
-    for name in ("latency_probe", "latency_sketch", "latency_glut"):
-        if not os.path.exists(os.path.join(args.build, "bench", name)):
-            raise SystemExit(f"easel: {args.build}/bench/{name} is missing; build with -DEASEL_BUILD_BENCHMARKS=ON")
+    display = require_programs(args.build)
     print_section(measure(args.build, display, args.samples), args.samples)
 
 

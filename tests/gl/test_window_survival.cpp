@@ -145,6 +145,21 @@ class OtherClient {
   OtherClient& operator=(const OtherClient&) = delete;
   Display* display() const { return display_; }
 
+  // Tells `window` it is now `width` by `height` at the test's place, as any
+  // client may: a ConfigureNotify the server never sent.
+  void claimSize(Window window, int width, int height) const {
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = kLeft;
+    event.xconfigure.y = kTop;
+    event.xconfigure.width = width;
+    event.xconfigure.height = height;
+    XSendEvent(display_, window, False, StructureNotifyMask, &event);
+    XSync(display_, False);
+  }
+
  private:
   Display* display_;
 };
@@ -198,16 +213,7 @@ TEST_F(RunningWindow, AConfigureNotifySentByAnotherClientChangesNothing) {
     {
       OtherClient other;
       ASSERT_NE(other.display(), nullptr);
-      XEvent event{};
-      event.xconfigure.type = ConfigureNotify;
-      event.xconfigure.event = window;
-      event.xconfigure.window = window;
-      event.xconfigure.x = kLeft;
-      event.xconfigure.y = kTop;
-      event.xconfigure.width = claim[0];
-      event.xconfigure.height = claim[1];
-      XSendEvent(other.display(), window, False, StructureNotifyMask, &event);
-      XSync(other.display(), False);
+      other.claimSize(window, claim[0], claim[1]);
     }
     // GLUT has had the event once a pass drew after it; whatever the kit
     // asked of the server because of it has come back once a resize asked
@@ -240,16 +246,7 @@ TEST_F(RunningWindow, ASizeAnnouncedBeforeTheServerHasItIsTakenWhenItComes) {
   const Window window = static_cast<Window>(state().window.nativeWindow);
   OtherClient other;
   ASSERT_NE(other.display(), nullptr);
-  XEvent event{};
-  event.xconfigure.type = ConfigureNotify;
-  event.xconfigure.event = window;
-  event.xconfigure.window = window;
-  event.xconfigure.x = kLeft;
-  event.xconfigure.y = kTop;
-  event.xconfigure.width = 320;
-  event.xconfigure.height = 240;
-  XSendEvent(other.display(), window, False, StructureNotifyMask, &event);
-  XSync(other.display(), False);
+  other.claimSize(window, 320, 240);
   const auto frames = state().run.framesDrawn;
   ASSERT_TRUE(pumpUntil([&] { return state().run.framesDrawn >= frames + 2; })) << where();
   ASSERT_TRUE(sized(easel_test::kWindowSize, easel_test::kWindowSize)) << "the announcement alone changes nothing";

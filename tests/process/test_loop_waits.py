@@ -181,9 +181,8 @@ def faked_clock(test):
     return env, offset
 
 
-class ClockMovedBack(harness.XvfbTestCase):
-    """CLOCK_MONOTONIC never moves back, but libfaketime makes it; no wait may
-    then last longer than asked."""
+class FakedClockCase(harness.XvfbTestCase):
+    """A folder of its own for the file that sets the faked clock's offset."""
 
     def setUp(self):
         super().setUp()
@@ -192,6 +191,11 @@ class ClockMovedBack(harness.XvfbTestCase):
     def tearDown(self):
         super().tearDown()
         shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+class ClockMovedBack(FakedClockCase):
+    """CLOCK_MONOTONIC never moves back, but libfaketime makes it; no wait may
+    then last longer than asked."""
 
     def test_an_hour_back_neither_freezes_the_pacing_nor_holds_up_escape(self):
         env, offset = faked_clock(self)
@@ -209,18 +213,10 @@ class ClockMovedBack(harness.XvfbTestCase):
         self.assertEqual(p.wait_exit(), 0, p.stderr()[-5:])
 
 
-class HarnessUnderAJumpingClock(harness.XvfbTestCase):
+class HarnessUnderAJumpingClock(FakedClockCase):
     """The harness's limits on what the X server must do (the window shown, a
     size reached) count real time: a clock that jumps forward while they
     wait cannot fail a healthy test."""
-
-    def setUp(self):
-        super().setUp()
-        self.scratch = tempfile.mkdtemp(prefix="easel-clock-")
-
-    def tearDown(self):
-        super().tearDown()
-        shutil.rmtree(self.scratch, ignore_errors=True)
 
     def test_resizes_through_the_harness_pass_while_the_clock_leaps_an_hour_every_few_milliseconds(self):
         env, offset = faked_clock(self)
