@@ -171,7 +171,9 @@ void releaseXInChild();
 bool filterKeyRepeats(bool repeats);
 
 // Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
-// take, keeping the hints already set.
+// take, keeping the hints already set. From then on XGetGeometry, asked by
+// Mesa or any code outside the kit, answers no more than that size (the
+// kit's own questions get the server's answer): see platform_glx.cpp.
 void advertiseLargestSize(unsigned long xWindow, int width, int height);
 
 // The most bytes one text property request on GLUT's connection can carry

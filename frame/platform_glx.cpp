@@ -1,33 +1,51 @@
-// The swap interval through the first swap-control extension GLX lists for the screen, the test of that list, letting go of the context, and a geometry query that Mesa can survive.
+// The swap interval through the first swap-control extension GLX lists for the screen, the test of that list, letting go of the context, and a geometry query that Mesa survives.
 #include "frame/platform.h"
+#include "frame/platform_internal.h"
 
 #include <GL/glx.h>
 #include <dlfcn.h>
 
 #include <cstring>
 
+namespace {
+
+using GeometryQuery = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
+                                 unsigned int*, unsigned int*);
+
+GeometryQuery xlibGeometry() {
+  static const GeometryQuery xlib = [] {
+    if (auto next = reinterpret_cast<GeometryQuery>(dlsym(RTLD_NEXT, "XGetGeometry"))) return next;
+    // Xlib ahead of a shared kit in the program's order: nothing comes next.
+    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return library != nullptr ? reinterpret_cast<GeometryQuery>(dlsym(library, "XGetGeometry")) : nullptr;
+  }();
+  return xlib;
+}
+
+// The largest drawable the window's GL draws; 0 before a window is open.
+unsigned int drawableWidthLimit = 0;
+unsigned int drawableHeightLimit = 0;
+
+}  // namespace
+
 // Mesa's software rasteriser asks the window's size with XGetGeometry before
-// it draws and uses the answer without looking at the status. When another
-// client has destroyed the window (or the display is gone) the request fails,
-// Xlib leaves the outputs as they were, and Mesa sizes its buffers from
-// uninitialised stack memory: shared memory and copies of any size, a heap
-// corrupted under the sketch a frame later (seen with the window destroyed
-// mid-frame). The kit cannot learn of the destruction before Mesa asks, so
-// the query itself answers 1 by 1 where the server gives no answer; for
-// callers that look at the status, nothing changes. Exported from the
-// program too (see CMakeLists.txt), so that Mesa's lookup finds it first.
+// it draws and uses the answer without looking at the status or at its own
+// limits. When another client has destroyed the window (or the display is
+// gone) the request fails, Xlib leaves the outputs as they were, and Mesa
+// sizes its buffers from uninitialised stack memory: shared memory and copies
+// of any size, a heap corrupted under the sketch a frame later (seen with the
+// window destroyed mid-frame). When another client makes the window larger
+// than GL draws (32767 by 32767), Mesa allocates and rasterises buffers of
+// that size before the kit hears of the change, and its threads crash. The
+// kit cannot learn of either before Mesa asks, so the query itself answers
+// 1 by 1 where the server gives no answer, and no more than the largest
+// drawable where it gives more; for callers that look at the status,
+// nothing else changes. Exported from the program too (see CMakeLists.txt),
+// so that Mesa's lookup finds it first.
 extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* display, Drawable drawable,
                                                                       Window* root, int* x, int* y,
                                                                       unsigned int* width, unsigned int* height,
                                                                       unsigned int* border, unsigned int* depth) {
-  using Fn = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
-                        unsigned int*);
-  static const Fn xlib = [] {
-    if (auto next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "XGetGeometry"))) return next;
-    // Xlib ahead of a shared kit in the program's order: nothing comes next.
-    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    return library != nullptr ? reinterpret_cast<Fn>(dlsym(library, "XGetGeometry")) : nullptr;
-  }();
   if (root != nullptr) *root = 0;
   if (x != nullptr) *x = 0;
   if (y != nullptr) *y = 0;
@@ -35,7 +53,14 @@ extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* d
   if (height != nullptr) *height = 1;
   if (border != nullptr) *border = 0;
   if (depth != nullptr) *depth = 0;
-  return xlib != nullptr ? xlib(display, drawable, root, x, y, width, height, border, depth) : 0;
+  const GeometryQuery xlib = xlibGeometry();
+  if (xlib == nullptr) return 0;
+  const Status status = xlib(display, drawable, root, x, y, width, height, border, depth);
+  if (status != 0) {
+    if (width != nullptr && drawableWidthLimit != 0 && *width > drawableWidthLimit) *width = drawableWidthLimit;
+    if (height != nullptr && drawableHeightLimit != 0 && *height > drawableHeightLimit) *height = drawableHeightLimit;
+  }
+  return status;
 }
 
 namespace easel::platform {
@@ -88,5 +113,28 @@ SwapControl setSwapInterval(int interval) {
 void dropCurrentContext() {
   if (Display* display = glXGetCurrentDisplay()) glXMakeCurrent(display, None, nullptr);
 }
+
+namespace internal {
+
+bool serverSize(void* display, unsigned long drawable, int& width, int& height) {
+  const GeometryQuery xlib = xlibGeometry();
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int shownWidth = 0, shownHeight = 0, border = 0, depth = 0;
+  if (xlib == nullptr || xlib(static_cast<Display*>(display), static_cast<Drawable>(drawable), &root, &x, &y,
+                              &shownWidth, &shownHeight, &border, &depth) == 0) {
+    return false;
+  }
+  width = static_cast<int>(shownWidth);
+  height = static_cast<int>(shownHeight);
+  return true;
+}
+
+void limitDrawableSize(int width, int height) {
+  drawableWidthLimit = width > 0 ? static_cast<unsigned int>(width) : 0;
+  drawableHeightLimit = height > 0 ? static_cast<unsigned int>(height) : 0;
+}
+
+}  // namespace internal
 
 }  // namespace easel::platform

@@ -25,4 +25,14 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 [[gnu::visibility("hidden")]] int inputDescriptor();
 [[gnu::visibility("hidden")]] bool inputQueued();
 
+// The size the server gives `drawable`, asked of Xlib itself: the kit's own
+// questions are not cut to what GL draws (see limitDrawableSize). False
+// when the request fails. `display` is an Xlib Display*.
+[[gnu::visibility("hidden")]] bool serverSize(void* display, unsigned long drawable, int& width, int& height);
+// From now on, the geometry that Mesa (or any caller outside the kit) asks
+// of a drawable is at most `width` by `height`, the largest the window's GL
+// draws: a larger window, imposed by another client, would otherwise have
+// Mesa allocate and rasterise buffers its own limits do not allow.
+[[gnu::visibility("hidden")]] void limitDrawableSize(int width, int height);
+
 }  // namespace easel::platform::internal

@@ -279,13 +279,7 @@ namespace {
 // The size the server has for a drawable; false when it refuses (a window
 // destroyed meanwhile raises BadDrawable, which the watch notes).
 bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
-  Window root = 0;
-  int x = 0, y = 0;
-  unsigned shownWidth = 0, shownHeight = 0, border = 0, depth = 0;
-  if (XGetGeometry(display, drawable, &root, &x, &y, &shownWidth, &shownHeight, &border, &depth) == 0) return false;
-  width = static_cast<int>(shownWidth);
-  height = static_cast<int>(shownHeight);
-  return true;
+  return internal::serverSize(display, drawable, width, height);
 }
 
 // Reads what the watch connection has queued: our window destroyed, and the
@@ -377,6 +371,7 @@ void releaseXInChild() {
 }
 
 void advertiseLargestSize(unsigned long xWindow, int width, int height) {
+  internal::limitDrawableSize(width, height);
   Display* display = glXGetCurrentDisplay();
   if (display == nullptr || xWindow == 0) return;
   XSizeHints hints{};

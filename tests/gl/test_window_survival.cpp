@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame/glut_window_internal.h"
+#include "frame/platform.h"
 #include "support/gl_window.h"
 #include "support/recording_app.h"
 
@@ -292,12 +293,13 @@ TEST_F(RunningWindow, AScreenSizeClaimedByAnotherClientChangesNothing) {
 }  // namespace
 
 // Mesa's software rasteriser sizes its buffers from XGetGeometry without
-// looking at the status; after another client destroys the window that
-// query fails, and what it leaves in the outputs must be a size Mesa can
-// draw, not whatever was on the stack. The kit's own query, from the program
+// looking at the status or its own limits; after another client destroys
+// the window that query fails, and what it leaves in the outputs must be a
+// size Mesa can draw, not whatever was on the stack; after another client
+// makes the window larger than GL draws, no more than GL draws. The kit's own query, from the program
 // with a static kit and from libeasel with a shared one; that Mesa's lookup
 // reaches it in a sketch is test_geometry_query.py's.
-TEST_F(RunningWindow, AGeometryQueryOnAWindowThatIsGoneAnswersOneByOne) {
+TEST_F(RunningWindow, AGeometryQueryAnswersADrawableSizeOnAWindowThatIsGoneOrTooLarge) {
   using Query = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
   Dl_info kitFile{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&ofGetFramesDrawn), &kitFile), 0);
@@ -327,6 +329,19 @@ TEST_F(RunningWindow, AGeometryQueryOnAWindowThatIsGoneAnswersOneByOne) {
   EXPECT_NE(query(display, shown, &root, &x, &y, &width, &height, &border, &depth), 0);
   EXPECT_EQ(width, static_cast<unsigned>(easel_test::kWindowSize));
   EXPECT_EQ(height, static_cast<unsigned>(easel_test::kWindowSize));
+
+  // One larger than GL draws answers the largest GL draws; the kit itself
+  // still learns the server's size.
+  const int largestWidth = state().window.largestWidth;
+  const int largestHeight = state().window.largestHeight;
+  ASSERT_LT(largestWidth, 32767);
+  const Window huge = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 32767, 32767, 0, 0, 0);
+  XSync(display, False);
+  EXPECT_NE(query(display, huge, &root, &x, &y, &width, &height, &border, &depth), 0);
+  EXPECT_EQ(width, static_cast<unsigned>(largestWidth));
+  EXPECT_EQ(height, static_cast<unsigned>(largestHeight));
+  EXPECT_TRUE(easel::platform::windowHasSize(huge, 32767, 32767));
+  XDestroyWindow(display, huge);
 
   XSetErrorHandler(before);
   XCloseDisplay(display);
