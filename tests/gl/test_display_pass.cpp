@@ -200,7 +200,10 @@ TEST_F(DisplayPass, FullScreenAndBackRestoresWindowedSizeAndPosition) {
   ASSERT_TRUE(pumpUntil([&] {
     return glutGet(GLUT_FULL_SCREEN) == 1 && state().window.clientWidth == screenWidth &&
            state().window.clientHeight == screenHeight;
-  }));
+  })) << "full=" << glutGet(GLUT_FULL_SCREEN) << " size " << state().window.clientWidth << "x"
+      << state().window.clientHeight << " (GLUT " << glutGet(GLUT_WINDOW_WIDTH) << "x" << glutGet(GLUT_WINDOW_HEIGHT)
+      << ") at " << glutGet(GLUT_WINDOW_X) << "," << glutGet(GLUT_WINDOW_Y) << " sizeInDoubt="
+      << state().window.sizeInDoubt << " pending=" << state().run.modeChangePending;
   EXPECT_EQ(ofWindowWidth(), screenWidth);
   EXPECT_EQ(ofWindowHeight(), screenHeight);
   // No window manager runs here: the kit puts the window over the screen
