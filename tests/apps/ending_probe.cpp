@@ -38,7 +38,8 @@
 //                        "child still running after 10000 ms"), then
 //                        "updates in the next second N"
 //   --exit-draws         exit draws an outlined, smoothed rectangle, a shape the
-//                        frames never drew, and says "exit drew"
+//                        frames never drew, and says "exit drew" ("exit drew
+//                        without a context" where no GL context is current)
 //   --own-term           installs a SIGTERM handler of its own before ofStartApp:
 //                        it writes "own handler" and ends with status 42
 //   --key-lines          writes "key <code>" for every key press, "keyup <code>"
@@ -325,7 +326,8 @@ class EndingProbe : public ofBaseApp {
       ofSetStrokeWidth(3.0f);
       ofSetDrawColor(250, 250, 250, 200);
       ofDrawRect(100.0f, 100.0f, 200.0f, 120.0f);
-      line("exit drew");
+      // Without a current context GL has no renderer to name.
+      line(glGetString(GL_RENDERER) != nullptr ? "exit drew" : "exit drew without a context");
     }
     act("exit");
   }

@@ -86,9 +86,12 @@ class ExitDrawing(harness.XvfbTestCase):
                     code = p.wait_exit()
                     self.assertEqual(code, -15 if name == "SIGTERM" else 0, p.stderr()[-6:])
                     ending = [l for l in p.stderr() if not l.startswith(("draw ", "window "))]
+                    # Once the window is gone no context is current, so that
+                    # Mesa does not draw into buffers sized by a query that
+                    # failed; the window's other endings still draw.
+                    drew = "exit drew without a context" if name.startswith("the window destroyed") else "exit drew"
                     # The program's own atexit handlers follow, the signal's path included.
-                    self.assertEqual(ending, ["exit", "exit drew", "exitEvent", "~app", "setup's atexit",
-                                              "own atexit"])
+                    self.assertEqual(ending, ["exit", drew, "exitEvent", "~app", "setup's atexit", "own atexit"])
 
 
 if __name__ == "__main__":
