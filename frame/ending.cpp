@@ -42,7 +42,7 @@ struct Ending {
   bool exiting = false;          // exit processing has begun
   bool kitCalledExit = false;    // ... through the kit's own exit call,
   int exitCalledWith = 0;        // ... with this status
-  bool contextDropped = false;   // the lost display's context is no longer current
+  bool contextDropped = false;   // the context of a window or display that is gone is no longer current
   const Keeper* keeper = nullptr;
 };
 Ending ending;
@@ -79,7 +79,7 @@ void flushEverything() {
 // drawing into buffers of that size corrupts the heap (seen in `exit` drawing
 // after another client destroyed the window). Called between steps, where no
 // GL call is under way.
-void dropContextOfLostDisplay() {
+void dropContextOfGoneWindow() {
   if (ending.contextDropped || !(platform::displayLost() || platform::windowGone())) return;
   ending.contextDropped = true;
   platform::dropCurrentContext();
@@ -88,7 +88,7 @@ void dropContextOfLostDisplay() {
 // One step of the ending; an exception is reported and the rest goes on.
 template <class Step>
 void runStep(const char* where, Step step) {
-  dropContextOfLostDisplay();
+  dropContextOfGoneWindow();
   try {
     step();
   } catch (...) {
@@ -121,7 +121,7 @@ void runSteps() {
   }
   if (!run.deletionBegun) {
     run.deletionBegun = true;
-    dropContextOfLostDisplay();
+    dropContextOfGoneWindow();
     ofBaseApp* app = run.app;
     run.app = nullptr;
     deleteApplication(app);

@@ -143,6 +143,5 @@ void easel::glut::applyKeyRepeat() {
   // freeglut's own check stays only where the kit cannot tell repeats itself:
   // it drops a release and the press after it whenever the key is down by
   // the time it reads the release, a real press after a release included.
-  const bool told = easel::platform::filterKeyRepeats(keyRepeat);
-  glutIgnoreKeyRepeat(keyRepeat || told ? 0 : 1);
+  glutIgnoreKeyRepeat(easel::platform::filterKeyRepeats(keyRepeat) ? 0 : 1);
 }

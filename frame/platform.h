@@ -200,9 +200,6 @@ bool screenSize(int& width, int& height);
 // True when the server cannot be asked (no connection, no window yet, or
 // the window already gone).
 bool windowHasSize(unsigned long xWindow, int width, int height);
-// The size the server has for `xWindow` now; false when it cannot be asked
-// (no connection, no window yet, or the window already gone).
-bool windowSize(unsigned long xWindow, int& width, int& height);
 // Sets the window's WM_CLASS, by which desktops, taskbars and window rules
 // find it: instance the program's file name as started, class "Easel".
 void nameWindowClass(unsigned long xWindow);

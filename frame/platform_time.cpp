@@ -62,15 +62,19 @@ timespec asTimespec(std::uint64_t nanos) {
   return timespec{static_cast<time_t>(nanos / 1000000000u), static_cast<long>(nanos % 1000000000u)};
 }
 
+// nanosleep is never restarted after a signal handler: go on with what the
+// kernel says is left, which no clock reading can stretch.
+void sleepOnTheKernelsTimer(std::uint64_t nanos) {
+  timespec left = asTimespec(nanos);
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 void sleepMillis(int milliseconds) {
   if (fakeWait(milliseconds) || milliseconds <= 0) return;
-  // nanosleep is never restarted after a signal handler: go on with what the
-  // kernel says is left, which no clock reading can stretch.
-  timespec left = asTimespec(static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli);
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  sleepOnTheKernelsTimer(static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli);
 }
 
 WaitEnd waitForNextTick(int milliseconds) {
@@ -115,11 +119,10 @@ WaitEnd waitForNextTick(int milliseconds) {
 PauseLimit::PauseLimit(double seconds) : limitMicros_(static_cast<long long>(seconds * 1e6)) {}
 
 void PauseLimit::pause() {
-  constexpr long kPauseNanos = 1000000;
-  timespec left{0, kPauseNanos};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-  pausedMicros_ += kPauseNanos / 1000;
+  // The real clock's pause whatever the clock seam says: the X server the
+  // limit waits for runs on real time.
+  sleepOnTheKernelsTimer(kNanosPerMilli);
+  pausedMicros_ += kNanosPerMilli / 1000;
 }
 
 namespace testing {

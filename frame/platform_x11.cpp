@@ -430,11 +430,6 @@ bool screenSize(int& width, int& height) {
   return display != nullptr && sizeOf(display, DefaultRootWindow(display), width, height);
 }
 
-bool windowSize(unsigned long xWindow, int& width, int& height) {
-  Display* display = askingConnection();
-  return display != nullptr && xWindow != 0 && sizeOf(display, static_cast<Drawable>(xWindow), width, height);
-}
-
 bool windowHasSize(unsigned long xWindow, int width, int height) {
   Display* display = askingConnection();
   int shownWidth = 0;
