@@ -89,3 +89,27 @@ easel::glut::SizeWait easel::glut::reopenWindow(int width, int height, double se
   }
   return waited;
 }
+
+void easel::glut::idleThrough(void (*idle)()) { glutIdleFunc(idle); }
+
+void easel::glut::holdPicture(bool hold) { glutDisplayFunc(hold ? noDisplay : displayPass); }
+
+void easel::glut::requestFrame() { glutPostRedisplay(); }
+
+void easel::glut::holdTitle(const std::string& title) {
+  state.window.titleHeld = true;
+  easel::showWindowTitle(title);
+}
+
+void easel::glut::releaseTitle() {
+  if (!state.window.titleHeld) return;
+  state.window.titleHeld = false;
+  easel::showWindowTitle(state.window.caption);
+}
+
+void easel::glut::carryOnRun() {
+  const GlutWindowState::Run fresh;
+  state.run.pacingOn = fresh.pacingOn;
+  state.run.periodMillis = fresh.periodMillis;
+  state.run.autoProjection = fresh.autoProjection;
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frame/app_runner.h"
 #include "frame/ending.h"
@@ -68,6 +69,8 @@ struct GlutWindowState {
     int lastDisplayHeight = 0;
     bool drawingToFront = false;       // the last pass selected the front buffer (auto-clear off)
     bool sizeInDoubt = false;          // a reshape GLUT passed on was not the server's size: the real one may not come
+    std::string caption;               // the sketch's last caption (ofSetCaption)
+    bool titleHeld = false;            // a driver's title is shown instead of the caption (see holdTitle)
   };
 
   Run run;
@@ -168,6 +171,9 @@ void closeGuardProc();
 // Applies the key-repeat choice of ofSetKeyRepeat to the current window.
 void applyKeyRepeat();
 }  // namespace glut
+
+// Shows `text` as the window's title, cut short where X could not carry it.
+void showWindowTitle(const std::string& text);
 
 // How many leading bytes of a caption of `length` bytes fit in `limit`
 // without ending inside a UTF-8 sequence (bytes that are not UTF-8 are cut

@@ -85,15 +85,17 @@ constexpr const char* kFullScreenFields[] = {"savedX", "savedY", "windowedWidth"
 
 auto fields(State::Window& w) {
   auto& [clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
-         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, sizeInDoubt] = w;
+         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, sizeInDoubt,
+         caption, titleHeld] = w;
   return std::tie(clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
                   largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront,
-                  sizeInDoubt);
+                  sizeInDoubt, caption, titleHeld);
 }
 constexpr const char* kWindowFields[] = {"clientWidth",      "clientHeight",     "attachedApp",  "nativeWindow",
                                          "windowOpen",       "drawableTooLarge", "largestWidth", "largestHeight",
                                          "lastOriginX",      "lastOriginY",      "lastDisplayWidth",
-                                         "lastDisplayHeight", "drawingToFront",   "sizeInDoubt"};
+                                         "lastDisplayHeight", "drawingToFront",   "sizeInDoubt",  "caption",
+                                         "titleHeld"};
 
 template <class Part, std::size_t N>
 constexpr bool namesEveryField(const char* const (&)[N]) {
@@ -110,6 +112,7 @@ void disturb(T*& field) {
   static T stand;
   field = &stand;
 }
+void disturb(std::string& field) { field += "~"; }
 template <class T>
 void disturb(T& field) {
   field = static_cast<T>(field + 7);
