@@ -83,7 +83,9 @@ struct Runner {
   Place reported;                       // the place last reported
   std::uint64_t placeCheckedNanos = 0;  // when the place was last looked at
 };
-Runner runner;
+// Never destroyed: a build unloaded during exit processing would take with
+// it the code of the listeners that the core events release last.
+Runner& runner = *new Runner();
 
 void say(const std::string& text) { std::fprintf(stderr, "easel-live: %s\n", text.c_str()); }
 
