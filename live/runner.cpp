@@ -207,10 +207,12 @@ Place currentPlace() {
   return place;
 }
 
-void reportPlace() {
-  const std::uint64_t now = easel::platform::nowNanos();
-  if (runner.placeReported && now - runner.placeCheckedNanos < kPlaceCheckNanos) return;
-  runner.placeCheckedNanos = now;
+// `now`: whatever the time since the last look (so that easel-live knows the
+// place as each build starts running).
+void reportPlace(bool now = false) {
+  const std::uint64_t at = easel::platform::nowNanos();
+  if (!now && runner.placeReported && at - runner.placeCheckedNanos < kPlaceCheckNanos) return;
+  runner.placeCheckedNanos = at;
   const Place place = currentPlace();
   if (runner.placeReported && place == runner.reported) return;
   runner.placeReported = true;
@@ -224,6 +226,7 @@ void reportFirstFrame() {
   if (!runner.awaitingFrame || easel::glutWindowState().run.framesDrawn <= runner.framesBefore) return;
   runner.awaitingFrame = false;
   const std::uint64_t micros = (easel::platform::nowNanos() - runner.loadBeganNanos) / 1000;
+  reportPlace(true);
   runner.channel.send("running " + std::to_string(micros));
 }
 
