@@ -5,6 +5,8 @@
 // instruction a line:
 //   background R G B   the background setup sets (default 30 30 30)
 //   caption TEXT       the caption setup sets
+//   mess               setup leaves the drawing state and the settings a
+//                      fresh run starts with changed, every one of them
 //   async              setup notifies audioInEvent asynchronously: this
 //                      build's two listeners there, a quick one, then one
 //                      that takes 1.5 s and says "probe COPY async done"
@@ -12,6 +14,7 @@
 //
 // Lines on standard error, COPY being the file this build was loaded from
 // (the runner's own copy of it):
+//   probe COPY found STATE   the drawing state and settings setup begins with
 //   probe COPY setup frames F millis M kit FILE window W
 //     F and M: the frame count and the clock as setup finds them; FILE: the
 //     file that holds the kit's core events; W: 1 with an active window
@@ -67,9 +70,20 @@ inline void slowAudio(ofAudioEventArgs&) {
 class live_probeApp : public ofBaseApp {
  public:
   void setup() override {
+    const ofStyle style = ofCaptureStyle();
+    const float* background = ofGetBackgroundRgba();
+    easel_test::line("probe ", live_probe::copyName(), " found colour ", int(style.drawColor.r), ",",
+                     int(style.drawColor.g), ",", int(style.drawColor.b), ",", int(style.drawColor.a), " anchor ",
+                     style.rectAnchor, " filled ", style.filled ? 1 : 0, " alpha ", style.alphaMix ? 1 : 0,
+                     " smooth ", style.smoothOutlines ? 1 : 0, " width ", int(style.strokeWidth * 100), " segments ",
+                     style.circleSegments, " winding ", style.windingRule, " background ", int(background[0] * 255),
+                     ",", int(background[1] * 255), ",", int(background[2] * 255), " autoclear ",
+                     ofGetAutoClear() ? 1 : 0, " threshold ", ofGetLogThreshold(), " repeat ",
+                     ofGetKeyRepeat() ? 1 : 0);
     int r = 30, g = 30, b = 30;
     std::string caption;
     bool async = false;
+    bool mess = false;
     if (const char* plan = std::getenv("LIVE_PROBE_PLAN")) {
       std::ifstream in(plan);
       std::string text;
@@ -80,7 +94,22 @@ class live_probeApp : public ofBaseApp {
         if (word == "background") words >> r >> g >> b;
         if (word == "caption") std::getline(words >> std::ws, caption);
         if (word == "async") async = true;
+        if (word == "mess") mess = true;
       }
+    }
+    if (mess) {
+      ofSetDrawColor(10, 20, 30, 40);
+      ofSetRectAnchor(OF_ANCHOR_CENTER);
+      ofSetOutlined();
+      ofEnableAlphaMix();
+      ofSmoothOn();
+      ofSetStrokeWidth(5.0f);
+      ofSetCircleSegments(64);
+      ofSetPolyMode(OF_POLY_WINDING_NONZERO);
+      ofSaveStyle();
+      ofSetAutoClear(false);
+      ofSetLogThreshold(OF_VERBOSE);
+      ofSetKeyRepeat(false);
     }
     ofSetBackground(r, g, b);
     if (!caption.empty()) ofSetCaption(caption);

@@ -43,6 +43,7 @@ class Runner:
         self.p = case.start(RUNNER, MODULE, "--control", str(theirs.fileno()), *args,
                             env={"LIVE_PROBE_PLAN": self.plan_path}, pass_fds=(theirs.fileno(),))
         theirs.close()
+        case.addCleanup(self.channel.close)
         self.reports = []
         self._lock = threading.Lock()
         threading.Thread(target=self._read, daemon=True).start()
@@ -209,6 +210,17 @@ class LiveRunner(harness.XvfbTestCase):
 
         self.assertEqual(runner.escape(), 0, runner.p.stderr()[-10:])
         self.assertEqual(runner.lines_of(second[0])[-2:], ["exit", "destroyed"])
+
+    def test_a_new_build_finds_the_drawing_state_a_fresh_run_starts_with(self):
+        runner = Runner(self, plan=["mess"])
+        runner.plan()
+        runner.load()
+        found = [line.split(" found ", 1)[1] for line in runner.p.stderr() if " found " in line]
+        self.assertEqual(len(found), 2, found)
+        self.assertEqual(found[1], found[0], "the second build found what the first left, not a fresh state")
+        self.assertIn("autoclear 1", found[0])
+        runner.wait_colour(250, 250, (30, 30, 30))
+        self.assertEqual(runner.escape(), 0)
 
     def test_200_swaps_leave_memory_descriptors_and_mappings_flat(self):
         runner = Runner(self)
