@@ -68,6 +68,24 @@ struct Options {
 // How often the window's place is looked at, for the reports (ns).
 constexpr std::uint64_t kPlaceCheckNanos = 200'000'000;
 
+// A restart's place, until the window is there. A window manager puts the
+// frame where a window asks to go (ICCCM's north-west gravity), so that the
+// window itself lands lower by its title bar: once the manager has left it
+// in one place for two looks, the place is asked again, less the
+// difference, a few times at most.
+struct Settling {
+  bool active = false;
+  int wantedX = 0;  // screen pixels: where the window itself is to be
+  int wantedY = 0;
+  int askedX = 0;   // where it was last asked to go
+  int askedY = 0;
+  bool seen = false;  // lastX and lastY hold the previous look
+  int lastX = 0;
+  int lastY = 0;
+  int tries = 0;
+};
+constexpr int kSettlingTries = 3;
+
 struct Runner {
   Channel channel;
   Options options;
@@ -79,6 +97,7 @@ struct Runner {
   bool awaitingFrame = false;           // a run has begun whose first frame is still to be drawn
   std::uint64_t framesBefore = 0;       // frames drawn when it began
   std::uint64_t loadBeganNanos = 0;     // when its code began to load
+  Settling settling;
   bool placeReported = false;
   Place reported;                       // the place last reported
   std::uint64_t placeCheckedNanos = 0;  // when the place was last looked at
@@ -207,12 +226,41 @@ Place currentPlace() {
   return place;
 }
 
+void settle() {
+  Settling& settling = runner.settling;
+  if (!settling.active) return;
+  if (ofGetScreenMode() != OF_SCREEN_WINDOW || !easel::platform::windowManagerRuns()) {
+    settling.active = false;
+    return;
+  }
+  const int x = ofWindowLeft();
+  const int y = ofWindowTop();
+  if (x == settling.wantedX && y == settling.wantedY) {
+    settling.active = false;
+    return;
+  }
+  const bool steady = settling.seen && x == settling.lastX && y == settling.lastY;
+  settling.seen = true;
+  settling.lastX = x;
+  settling.lastY = y;
+  if (!steady) return;
+  if (++settling.tries > kSettlingTries) {
+    settling.active = false;
+    return;
+  }
+  settling.askedX += settling.wantedX - x;
+  settling.askedY += settling.wantedY - y;
+  ofPlaceWindowAt(settling.askedX, settling.askedY);
+  settling.seen = false;
+}
+
 // `now`: whatever the time since the last look (so that easel-live knows the
 // place as each build starts running).
 void reportPlace(bool now = false) {
   const std::uint64_t at = easel::platform::nowNanos();
   if (!now && runner.placeReported && at - runner.placeCheckedNanos < kPlaceCheckNanos) return;
   runner.placeCheckedNanos = at;
+  settle();
   const Place place = currentPlace();
   if (runner.placeReported && place == runner.reported) return;
   runner.placeReported = true;
@@ -275,7 +323,11 @@ void applyStartPlace() {
   const Place& place = runner.options.start;
   if (place.width > 0 && place.height > 0) ofResizeWindowTo(place.width, place.height);
   ofPlaceWindowAt(place.x, place.y);
-  if (place.mode == OF_SCREEN_FULL) ofChooseFullScreen(true);
+  if (place.mode == OF_SCREEN_FULL) {
+    ofChooseFullScreen(true);
+    return;
+  }
+  runner.settling = Settling{true, place.x, place.y, place.x, place.y};
 }
 
 struct SetupHook {

@@ -11,10 +11,11 @@ asynchronous notification still holds keeps its code loaded, said on one
 line; an exception keeps the window and its picture until the next build;
 a build that cannot be loaded leaves the old code running; a held title
 stands over the sketch's captions; a restart opens at the place it is
-given; Escape, even while the window rests, and easel-live going away end
+given, the window itself there under openbox and icewm too; Escape, even while the window rests, and easel-live going away end
 the sketch with status 0."""
 import os
 import re
+import shutil
 import socket
 import tempfile
 import threading
@@ -22,6 +23,7 @@ import time
 import unittest
 
 import harness
+import test_desktops
 
 RUNNER = os.path.join(harness.APPS_DIR, "easel-live", "live_probe")
 MODULE = RUNNER + ".so"
@@ -48,11 +50,10 @@ class Runner:
         self._lock = threading.Lock()
         threading.Thread(target=self._read, daemon=True).start()
         self.wait_report("running")
-        # Without a window manager the root's one child is the sketch's window.
-        with harness.XConnection(case.x.display) as x:
-            windows = x.top_level_windows()
-        case.assertEqual(len(windows), 1, windows)
-        self.window = windows[0]
+        # The kit names its window's class Easel, and only the sketch has one.
+        found = harness.xdisplay.xdotool(case.x.display, "search", "--class", "Easel").stdout.split()
+        case.assertEqual(len(found), 1, found)
+        self.window = int(found[0])
 
     def _read(self):
         with self.channel.makefile("r") as lines:
@@ -342,6 +343,28 @@ class LiveRunner(harness.XvfbTestCase):
         runner.channel.shutdown(socket.SHUT_RDWR)
         self.assertEqual(runner.p.wait_exit(), 0)
         self.assertEqual(runner.lines_of(copy)[-2:], ["exit", "destroyed"])
+
+
+class RestartPlace:
+    """Mixed into a test case with a window manager running: a restart still
+    puts the window itself where it was, though the manager places frames."""
+
+    def test_a_restart_opens_the_window_itself_at_the_place_it_is_given(self):
+        self.scratch = tempfile.mkdtemp(prefix="easel-live-runner-")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+        runner = Runner(self, "--window", "200,150,400,300,0")
+        runner.wait_report("window 200 150 400 300 0")
+        info = harness.xdisplay.window_info(self.x.display, runner.window)
+        self.assertEqual((info.left, info.top, info.width, info.height), (200, 150, 400, 300))
+        self.assertEqual(runner.escape(), 0)
+
+
+class RestartUnderOpenbox(RestartPlace, test_desktops.WindowManager, harness.XvfbTestCase):
+    COMMAND = ["openbox"]
+
+
+class RestartUnderIcewm(RestartPlace, test_desktops.WindowManager, harness.XvfbTestCase):
+    COMMAND = ["icewm"]
 
 
 if __name__ == "__main__":
