@@ -20,7 +20,9 @@
 //     file that holds the kit's core events; W: 1 with an active window
 //   probe COPY heard KIND KEY    each of its keyDownEvent listeners, KIND
 //                                naming the delegate's kind
-//   probe COPY exit / probe COPY destroyed   its application's exit and destructor
+//   probe COPY exit, probe COPY exitEvent, probe COPY destroyed
+//                                its application's exit, its exitEvent
+//                                listener, its destructor
 #include <dlfcn.h>
 
 #include <Poco/Expire.h>
@@ -119,6 +121,7 @@ class live_probeApp : public ofBaseApp {
     ofCoreEvents.keyDownEvent += Poco::delegate(&live_probe::heardByFunction);
     ofCoreEvents.keyDownEvent += Poco::Expire<ofKeyEventArgs>(Poco::delegate(this, &live_probeApp::heardExpiring), 600000);
     ofAddListener(ofCoreEvents.drawEvent, this, &live_probeApp::countDraw);
+    ofAddListener(ofCoreEvents.exitEvent, this, &live_probeApp::heardExit);
     if (async) {
       ofCoreEvents.audioInEvent += Poco::delegate(&live_probe::quickAudio);
       ofCoreEvents.audioInEvent += Poco::delegate(&live_probe::slowAudio);
@@ -150,6 +153,7 @@ class live_probeApp : public ofBaseApp {
     easel_test::line("probe ", live_probe::copyName(), " heard expiring ", args.key);
   }
   void countDraw(ofEventArgs&) { ++drawsHeard; }
+  void heardExit(ofEventArgs&) { easel_test::line("probe ", live_probe::copyName(), " exitEvent"); }
 
   bool throwNow = false;
   long drawsHeard = 0;

@@ -203,11 +203,11 @@ class LiveRunner(harness.XvfbTestCase):
                 # events are not the module's own, and the window is there.
                 self.assertTrue(self.the_kit_file(kit), kit)
                 self.assertEqual(window, "1")
-        # The old application's exit and destructor ran before the new setup.
+        # The old application's exit, exitEvent and destructor ran before the new setup.
         stderr = runner.p.stderr()
         self.assertLess(stderr.index(f"probe {first[0]} destroyed"),
                         next(i for i, line in enumerate(stderr) if line.startswith(f"probe {second[0]} setup")))
-        self.assertEqual(runner.lines_of(first[0])[-2:], ["exit", "destroyed"])
+        self.assertEqual(runner.lines_of(first[0])[-3:], ["exit", "exitEvent", "destroyed"])
 
         # Only the new build's listeners hear a key, each kind of delegate
         # of the old one taken off the events before its code went.
@@ -220,7 +220,7 @@ class LiveRunner(harness.XvfbTestCase):
         self.assertEqual(len(mapped), 2, f"the first build (whose main runs the loop) and the second: {mapped}")
 
         self.assertEqual(runner.escape(), 0, runner.p.stderr()[-10:])
-        self.assertEqual(runner.lines_of(second[0])[-2:], ["exit", "destroyed"])
+        self.assertEqual(runner.lines_of(second[0])[-3:], ["exit", "exitEvent", "destroyed"])
 
     def test_a_new_build_finds_the_drawing_state_a_fresh_run_starts_with(self):
         runner = Runner(self, plan=["mess"])
@@ -262,7 +262,7 @@ class LiveRunner(harness.XvfbTestCase):
         runner.wait_report("stopped")
         self.assertIn("easel: exception from draw: the probe was asked to throw", runner.p.stderr())
         # Its run ended as the kit ends one, the process went on.
-        self.assertEqual(runner.lines_of(copy)[-2:], ["exit", "destroyed"])
+        self.assertEqual(runner.lines_of(copy)[-3:], ["exit", "exitEvent", "destroyed"])
         time.sleep(0.5)
         self.assertIsNone(runner.p.proc.poll())
         self.assertEqual(runner.colour(250, 250), (0, 0, 200), "the last picture did not stay")
@@ -353,7 +353,7 @@ class LiveRunner(harness.XvfbTestCase):
         copy = runner.copies()[0]
         runner.channel.shutdown(socket.SHUT_RDWR)
         self.assertEqual(runner.p.wait_exit(), 0)
-        self.assertEqual(runner.lines_of(copy)[-2:], ["exit", "destroyed"])
+        self.assertEqual(runner.lines_of(copy)[-3:], ["exit", "exitEvent", "destroyed"])
 
 
 class RestartPlace:
