@@ -65,14 +65,20 @@ int main(int argc, char** argv) { return easel_live_run(argc, argv); }
 " @ONLY)
 
   # The runner holds the whole kit and exports it, so that the module finds
-  # every kit symbol it uses there.
+  # every kit symbol it uses there. The override names the kit as its link
+  # item is named: the target an alias stands for in a source tree, the
+  # imported target of an installed kit.
+  get_target_property(kit_item easel::easel ALIASED_TARGET)
+  if(NOT kit_item)
+    set(kit_item easel::easel)
+  endif()
   add_executable(${runner} EXCLUDE_FROM_ALL ${out}/${target}_runner.cpp)
   target_link_libraries(${runner} PRIVATE easel::live)
   set_target_properties(${runner} PROPERTIES
     OUTPUT_NAME ${target}
     RUNTIME_OUTPUT_DIRECTORY ${out}
     ENABLE_EXPORTS ON
-    LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,easel::easel")
+    LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${kit_item}")
 
   add_library(${module} MODULE EXCLUDE_FROM_ALL ${out}/${target}_make_app.cpp)
   get_target_property(sources ${target} SOURCES)

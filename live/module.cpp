@@ -112,6 +112,9 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& why) 
   if (module->handle_ == nullptr) {
     const char* error = ::dlerror();
     why = error != nullptr ? error : "the module could not be loaded";
+    // The loader names the copy, which is gone already.
+    const std::string copyPrefix = module->copyPath_ + ": ";
+    if (why.compare(0, copyPrefix.size(), copyPrefix) == 0) why.erase(0, copyPrefix.size());
     return nullptr;
   }
   module->makeApp_ = reinterpret_cast<MakeApp>(::dlsym(module->handle_, kMakeAppSymbol));

@@ -423,15 +423,16 @@ extern "C" int easel_live_run(int argc, char** argv) {
   if (runner.options.control >= 0) runner.channel = Channel(runner.options.control);
   std::string why;
   runner.current = Module::load(runner.options.module, why);
+  if (runner.current && runner.current->main() == nullptr) {
+    why = "it holds no main (build it with easel_live from the sketch's program)";
+    runner.current.reset();
+  }
   if (!runner.current) {
     say("cannot load " + runner.options.module + ": " + why);
+    runner.channel.send("refused " + why);
     return 1;
   }
   const Module::Main sketchMain = runner.current->main();
-  if (sketchMain == nullptr) {
-    say(runner.options.module + " holds no main: build it with easel_live from the sketch's program");
-    return 1;
-  }
   // Its main runs the loop, below every swap: this code stays.
   runner.current->keep();
   easel::ending::keepProcess(&keeper);

@@ -134,6 +134,9 @@ class live_probeApp : public ofBaseApp {
 
   void draw() override {
     if (throwNow) throw std::runtime_error("the probe was asked to throw");
+    // A kit function nothing of the runner's own calls: the runner must hold
+    // the whole kit for the module to find it.
+    ofDrawRect(490.0f, 490.0f, 10.0f, 10.0f);
   }
 
   void onKeyDown(int key) override {

@@ -3,7 +3,8 @@ new-sketch made, built against the test build's installed kit, under a
 private Xvfb. Saving a source (in place, or by renaming a new file over it)
 shows the new code in the same window, at its place; a build error keeps
 the old picture, shows the compiler's output with its first error first and
-names the place in the window's title until a build succeeds; an exception
+names the place in the window's title until a build succeeds, and a build
+that does not load names the missing symbol there; an exception
 in the new draw keeps the window; a crash is followed by a restart at the
 same place and size after the next successful build; Escape and closing the
 window end live mode with status 0, Ctrl-C by the signal."""
@@ -183,6 +184,25 @@ class LiveMode(harness.XvfbTestCase):
         live.wait_colour((140, 140, 0))
         live.until(lambda: live.title() == "", "the sketch's own (empty) caption again")
         harness.send_wm_delete(self.x.display, live.window)
+        self.assertEqual(live.wait_exit(), 0, live.output()[-20:])
+
+    def test_a_build_that_does_not_load_keeps_the_picture_and_says_why_in_the_title(self):
+        live = self.start()
+        self.save(self.with_background((0, 70, 140)))
+        live.wait_colour((0, 70, 140))
+        # Compiles and links as a module, whose symbols may wait for the
+        # loader, which then finds the one the build never defined.
+        unloadable = self.in_draw("drawStar(x, y);", self.with_background((140, 70, 0)).replace(
+            "class ", "void drawStar(float x, float y);\n\nclass ", 1))
+        self.save(unloadable)
+        live.until(lambda: live.title() == "build failed: undefined symbol: drawStar(float, float)",
+                   "the title naming the missing function")
+        live.wait_line("the new build does not load (undefined symbol: drawStar(float, float))")
+        self.assertEqual(colour_of(self.x.display, live.window, 480, 480), (0, 70, 140))
+        self.save(self.with_background((140, 70, 0)))
+        live.wait_colour((140, 70, 0))
+        live.until(lambda: live.title() == "", "the sketch's own caption again")
+        harness.xdotool(self.x.display, "mousemove", "--window", live.window, 250, 250, "key", "Escape")
         self.assertEqual(live.wait_exit(), 0, live.output()[-20:])
 
     def test_an_exception_in_the_new_draw_keeps_the_window_until_the_next_build(self):

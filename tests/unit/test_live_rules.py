@@ -187,6 +187,14 @@ void ofSetBackground(int r, int g, int b);
 """
 
 
+class LoaderReasons(unittest.TestCase):
+    def test_symbols_the_build_left_undefined_are_named_as_the_source_names_them(self):
+        if shutil.which("c++filt") is None:
+            self.skipTest("c++filt (binutils) is not installed")
+        self.assertEqual(live.readable("undefined symbol: _Z8drawStarffi"), "undefined symbol: drawStar(float, float, int)")
+        self.assertEqual(live.readable("cannot open shared object file"), "cannot open shared object file")
+
+
 class FirstError(unittest.TestCase):
     def test_the_first_error_is_found_with_its_place(self):
         rows = [
