@@ -94,6 +94,8 @@ struct Runner {
   bool tookOver = false;      // the loop's idle callback is the runner's
   bool failed = false;        // the run ended on an exception from the sketch's code
   bool resting = false;       // an empty run: the last picture stays, waiting for new code
+  int pointerX = 0;                     // window pixels: the last application's mouseX and mouseY
+  int pointerY = 0;
   bool awaitingFrame = false;           // a run has begun whose first frame is still to be drawn
   std::uint64_t framesBefore = 0;       // frames drawn when it began
   std::uint64_t loadBeganNanos = 0;     // when its code began to load
@@ -128,6 +130,11 @@ void freshSettings() {
 // the window's run start, whose first frame GLUT draws at its next turn.
 void startFollowingRun(ofBaseApp* app) {
   easel::installApp(app);
+  // The pointer has not moved: the new code sees it where the old code did.
+  if (app != nullptr) {
+    app->mouseX = runner.pointerX;
+    app->mouseY = runner.pointerY;
+  }
   freshSettings();
   easel::glut::carryOnRun();
   easel::glut::holdPicture(false);
@@ -139,6 +146,10 @@ void startFollowingRun(ofBaseApp* app) {
 // Ends the run under way as process exit would (the application's exit,
 // exitEvent, deleting the application); the process goes on.
 void endRun() {
+  if (const ofBaseApp* app = easel::ending::app()) {
+    runner.pointerX = app->mouseX;
+    runner.pointerY = app->mouseY;
+  }
   easel::ending::completeRun();
   easel::glut::detachApp();
 }

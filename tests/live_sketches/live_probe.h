@@ -15,9 +15,11 @@
 // Lines on standard error, COPY being the file this build was loaded from
 // (the runner's own copy of it):
 //   probe COPY found STATE   the drawing state and settings setup begins with
-//   probe COPY setup frames F millis M kit FILE window W
+//   probe COPY setup frames F millis M kit FILE window W pointer X Y
 //     F and M: the frame count and the clock as setup finds them; FILE: the
-//     file that holds the kit's core events; W: 1 with an active window
+//     file that holds the kit's core events; W: 1 with an active window;
+//     X and Y: mouseX and mouseY
+//   probe COPY moved X Y         its onMouseMove
 //   probe COPY heard KIND KEY    each of its keyDownEvent listeners, KIND
 //                                naming the delegate's kind
 //   probe COPY exit, probe COPY exitEvent, probe COPY destroyed
@@ -129,7 +131,8 @@ class live_probeApp : public ofBaseApp {
       ofCoreEvents.audioInEvent.notifyAsync(nullptr, audio);
     }
     easel_test::line("probe ", live_probe::copyName(), " setup frames ", ofGetFramesDrawn(), " millis ", ofMillisSinceStart(),
-         " kit ", live_probe::fileOf(&ofCoreEvents), " window ", ofGetActiveWindow() != nullptr ? 1 : 0);
+         " kit ", live_probe::fileOf(&ofCoreEvents), " window ", ofGetActiveWindow() != nullptr ? 1 : 0, " pointer ",
+         mouseX, " ", mouseY);
   }
 
   void draw() override {
@@ -138,6 +141,8 @@ class live_probeApp : public ofBaseApp {
     // the whole kit for the module to find it.
     ofDrawRect(490.0f, 490.0f, 10.0f, 10.0f);
   }
+
+  void onMouseMove(int x, int y) override { easel_test::line("probe ", live_probe::copyName(), " moved ", x, " ", y); }
 
   void onKeyDown(int key) override {
     if (key == 't') throwNow = true;

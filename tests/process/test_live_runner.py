@@ -41,7 +41,7 @@ def sanitized():
     return "libasan" in needed
 
 
-SETUP = re.compile(r"probe (\S+) setup frames (\d+) millis (-?\d+) kit (\S+) window (\d)$")
+SETUP = re.compile(r"probe (\S+) setup frames (\d+) millis (-?\d+) kit (\S+) window (\d) pointer (-?\d+) (-?\d+)$")
 
 
 class Runner:
@@ -182,6 +182,10 @@ class LiveRunner(harness.XvfbTestCase):
             self.assertLess(time.monotonic(), end, f"the window never took its place; reports {runner.reports}")
             harness.xdotool(self.x.display, "windowmove", runner.window, 100, 80,
                             "windowsize", runner.window, 640, 480)
+        # The pointer over the window: the new application finds it there.
+        harness.xdotool(self.x.display, "mousemove", "--window", runner.window, 123, 77)
+        runner.p.wait_for(lambda lines: any(l.endswith(" moved 123 77") for l in lines), what="the pointer's move",
+                          stream="stderr")
         time.sleep(0.3)  # frames and time go by
 
         runner.plan("background 0 160 0")
@@ -197,7 +201,9 @@ class LiveRunner(harness.XvfbTestCase):
         self.assertEqual(first[1], "0")
         self.assertGreater(int(second[1]), 10, "the frame count started again")
         self.assertGreater(int(second[2]), int(first[2]) + 250, "the clock started again")
-        for copy, _, _, kit, window in (first, second):
+        self.assertEqual(first[5:], ("0", "0"))
+        self.assertEqual(second[5:], ("123", "77"), "the pointer's place did not carry over")
+        for copy, _, _, kit, window, _, _ in (first, second):
             with self.subTest(copy=copy):
                 # The kit the module uses is the runner's one: its core
                 # events are not the module's own, and the window is there.
