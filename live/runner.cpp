@@ -93,7 +93,6 @@ struct Runner {
   std::vector<std::unique_ptr<Module>> keptCode;  // builds that stay loaded
   bool tookOver = false;      // the loop's idle callback is the runner's
   bool failed = false;        // the run ended on an exception from the sketch's code
-  bool resting = false;       // an empty run: the last picture stays, waiting for new code
   int pointerX = 0;                     // window pixels: the last application's mouseX and mouseY
   int pointerY = 0;
   bool awaitingFrame = false;           // a run has begun whose first frame is still to be drawn
@@ -138,7 +137,6 @@ void startFollowingRun(ofBaseApp* app) {
   freshSettings();
   easel::glut::carryOnRun();
   easel::glut::holdPicture(false);
-  runner.resting = false;
   easel::glut::beginRun(app);
   easel::glut::requestFrame();
 }
@@ -176,7 +174,6 @@ void rest() {
   retire(std::move(runner.current));
   easel::installApp(nullptr);
   easel::glut::holdPicture(true);
-  runner.resting = true;
   runner.awaitingFrame = false;
   runner.channel.send("stopped");
 }

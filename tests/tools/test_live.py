@@ -7,7 +7,8 @@ names the place in the window's title until a build succeeds, and a build
 that does not load names the missing symbol there; an exception
 in the new draw keeps the window; a crash is followed by a restart at the
 same place and size after the next successful build; Escape and closing the
-window end live mode with status 0, Ctrl-C by the signal."""
+window end live mode with status 0, Ctrl-C by the signal. A sketch written
+before the live target needs one line, which easel-live names."""
 import os
 import re
 import signal
@@ -242,6 +243,38 @@ class LiveMode(harness.XvfbTestCase):
         self.assertEqual((info.left, info.top, info.width, info.height), (150, 100, 400, 300))
         harness.xdotool(self.x.display, "mousemove", "--window", live.window, 200, 150, "key", "Escape")
         self.assertEqual(live.wait_exit(), 0, live.output()[-20:])
+
+
+class SketchWrittenBefore(unittest.TestCase):
+    def test_it_needs_the_one_line_easel_live_names(self):
+        folder = sketch_kit.work.make_sketch("older", sketch_kit.work.path("older"))
+        cmake_lists = os.path.join(folder, "CMakeLists.txt")
+        with open(cmake_lists) as f:
+            text = f.read()
+        self.assertIn("easel_live(older)\n", text)
+        with open(cmake_lists, "w") as f:
+            f.write(text.replace("easel_live(older)\n", ""))
+        command = [os.path.join(sketch_kit.work.prefix, "bin", "easel-live"), folder]
+        refused = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 timeout=harness.DEADLINE * 4)
+        self.assertEqual(refused.returncode, 2, refused.stderr)
+        self.assertIn("add the line easel_live(NAME) after add_executable(NAME ...) (see docs/live.md)",
+                      refused.stderr)
+        # The line back, the folder configured before it: easel-live runs it.
+        with open(cmake_lists, "a") as f:
+            f.write("easel_live(older)\n")
+        with harness.Xvfb() as server:
+            live = subprocess.Popen(command, env=dict(os.environ, DISPLAY=server.display), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            try:
+                window = harness.xdisplay.find_window(server.display, timeout=harness.DEADLINE * 4, program=live)
+                harness.xdotool(server.display, "mousemove", "--window", window, 250, 250, "key", "Escape")
+                self.assertEqual(live.wait(timeout=harness.DEADLINE), 0)
+            finally:
+                if live.poll() is None:
+                    live.kill()
+                    live.wait()
+                live.stderr.close()
 
 
 if __name__ == "__main__":
