@@ -51,12 +51,10 @@ GuardedWindow guarded;
 // and connection gets Xlib's answer untouched: a host program's pixmaps, its
 // windows and its root are not the kit's to cut. Seen with Mesa 22.3; it
 // can go once Mesa checks the status of its geometry query.
-// Exported from the program too (see CMakeLists.txt), so that Mesa's lookup
-// finds it first.
-extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* display, Drawable drawable,
-                                                                      Window* root, int* x, int* y,
-                                                                      unsigned int* width, unsigned int* height,
-                                                                      unsigned int* border, unsigned int* depth) {
+extern "C" __attribute__((visibility("default"))) Status ofGuardedGeometry(Display* display, Drawable drawable,
+                                                                           Window* root, int* x, int* y,
+                                                                           unsigned int* width, unsigned int* height,
+                                                                           unsigned int* border, unsigned int* depth) {
   const GeometryQuery xlib = xlibGeometry();
   if (drawable == 0 || drawable != guarded.window || display != guarded.display) {
     return xlib != nullptr ? xlib(display, drawable, root, x, y, width, height, border, depth) : 0;
@@ -78,6 +76,16 @@ extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* d
   }
   return status;
 }
+
+// Stands in front of Xlib's for Mesa, which the GL dispatch library loads at
+// run time and which finds the symbol through the program's dynamic symbol
+// table (the export option is in CMakeLists.txt). Weak, so that a program
+// with an XGetGeometry of its own (a test double, a tracing shim) links and
+// keeps it; such a program passes what it does not answer itself to
+// ofGuardedGeometry to keep Mesa safe (docs/building.md).
+extern "C" __attribute__((weak, visibility("default"), alias("ofGuardedGeometry"))) Status XGetGeometry(
+    Display* display, Drawable drawable, Window* root, int* x, int* y, unsigned int* width, unsigned int* height,
+    unsigned int* border, unsigned int* depth);
 
 namespace easel::platform {
 
