@@ -205,17 +205,22 @@ TEST_F(RunningWindow, AConfigureNotifySentByAnotherClientChangesNothing) {
   easel_test::EventRecorder recorder(journal);
   state().window.attachedApp = &app;
   const Window window = static_cast<Window>(state().window.nativeWindow);
-  // Claims no real resize makes: nothing at all, far beyond what X or GL
-  // take, and a plausible size the window does not have.
-  const int claims[][2] = {{0, 0}, {65535, 65535}, {800, 600}};
+  // Claims no real resize makes: sizes that keep one side of the real size
+  // (kSide: the window's side as it is then), nothing at all, far beyond
+  // what X or GL take, and a plausible size the window does not have.
+  constexpr int kSide = -1;
+  const int claims[][2] = {{300, kSide}, {kSide, 300}, {0, 0}, {65535, 65535}, {800, 600}};
   int side = easel_test::kWindowSize;
   for (const auto& claim : claims) {
-    SCOPED_TRACE(std::to_string(claim[0]) + "x" + std::to_string(claim[1]));
+    const int claimedWidth = claim[0] == kSide ? side : claim[0];
+    const int claimedHeight = claim[1] == kSide ? side : claim[1];
+    SCOPED_TRACE(std::to_string(claimedWidth) + "x" + std::to_string(claimedHeight) + " on " + std::to_string(side) +
+                 "x" + std::to_string(side));
     journal.lines.clear();
     {
       OtherClient other;
       ASSERT_NE(other.display(), nullptr);
-      other.claimSize(window, claim[0], claim[1]);
+      other.claimSize(window, claimedWidth, claimedHeight);
     }
     // GLUT has had the event once a pass drew after it; whatever the kit
     // asked of the server because of it has come back once a resize asked
