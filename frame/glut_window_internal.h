@@ -167,6 +167,15 @@ void carryOutScreenMode();
 void closeGuardProc();
 // Applies the key-repeat choice of ofSetKeyRepeat to the current window.
 void applyKeyRepeat();
+// Leaves the front buffer after a run that drew there (auto-clear off, or a
+// sketch that selected GL_FRONT itself and kept it): the draw buffer back,
+// and the back buffer cleared. Only for a window that is about to go
+// (glut_window_front_buffer.cpp says why); does nothing without a current
+// context, a window or a display.
+void leaveFrontBuffer();
+// Called by open right after glutInit: leaveFrontBuffer then runs in the
+// opening process's exit processing, just before freeglut's own teardown.
+void leaveFrontBufferBeforeTeardown();
 }  // namespace glut
 
 // How many leading bytes of a caption of `length` bytes fit in `limit`
