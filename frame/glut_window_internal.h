@@ -67,6 +67,7 @@ struct GlutWindowState {
     int lastDisplayWidth = 0;          // pixels: the screen size as last read from GLUT
     int lastDisplayHeight = 0;
     bool drawingToFront = false;       // the last pass selected the front buffer (auto-clear off)
+    bool passDrawing = false;          // a display pass is calling draw or the drawEvent listeners
     bool sizeInDoubt = false;          // a reshape GLUT passed on was not the server's size: the real one may not come
   };
 
