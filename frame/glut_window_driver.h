@@ -96,7 +96,7 @@ SizeWait resizeAndWait(int width, int height, double seconds, bool (*abandon)() 
 
 // Gives the open window back for a new run as open leaves it: a fresh run
 // record, `width` by `height` as the size leaving full screen restores, full
-// screen left, and that size, waited for (`seconds` at most) without the
+// screen left, an empty title, and that size, waited for (`seconds` at most) without the
 // reshape callback, so that no listener hears of it.
 SizeWait reopenWindow(int width, int height, double seconds);
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "frame/drawing_lost.h"
 #include "frame/ending.h"
 #include "frame/events.h"
 #include "frame/glut_window_driver.h"
@@ -67,7 +68,25 @@ void takeTheServersSize() {
   }
 }
 
+// Marks the application's drawing part of a pass, however it ends.
+class PassDrawing {
+ public:
+  PassDrawing() { state.window.passDrawing = true; }
+  ~PassDrawing() { state.window.passDrawing = false; }
+  PassDrawing(const PassDrawing&) = delete;
+  PassDrawing& operator=(const PassDrawing&) = delete;
+};
+
 }  // namespace
+
+bool easel::glut::nextPassClearsDrawing() {
+  if (state.window.passDrawing || easel::ending::over()) return false;
+  if (ofGetAutoClear() || !state.window.drawingToFront) return true;
+  // Auto-clear off keeps what is drawn in the front buffer, but for the
+  // passes that clear it.
+  const GlutWindowState::Run& run = state.run;
+  return run.framesDrawn <= 2 || run.passesSinceReshape <= 2;
+}
 
 void easel::glut::displayPass() {
   static ofEventArgs args;
@@ -104,8 +123,11 @@ void easel::glut::displayPass() {
 
   if (state.run.autoProjection) ofApplyPixelProjection();
 
-  if (state.window.attachedApp != nullptr && !callApp("draw", [] { state.window.attachedApp->draw(); })) return;
-  if (!callApp("a drawEvent listener", [] { ofCoreEvents.drawEvent.notify(nullptr, args); })) return;
+  {
+    const PassDrawing drawing;
+    if (state.window.attachedApp != nullptr && !callApp("draw", [] { state.window.attachedApp->draw(); })) return;
+    if (!callApp("a drawEvent listener", [] { ofCoreEvents.drawEvent.notify(nullptr, args); })) return;
+  }
 
   if (autoClear) {
     glutSwapBuffers();

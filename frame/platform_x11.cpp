@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "frame/ending.h"
 #include "frame/platform_internal.h"
@@ -215,11 +216,57 @@ void noAnswer(int) {
   _exit(1);
 }
 
-// The second line after a display the kit cannot open: what to run instead
+// Where the kit's wrapper is, as the build knew it: in the prefix it
+// installs to, and in the source tree it was built from.
+#ifndef EASEL_WRAPPER_INSTALLED
+#define EASEL_WRAPPER_INSTALLED ""
+#endif
+#ifndef EASEL_SOURCE_TREE
+#define EASEL_SOURCE_TREE ""
+#endif
+
+bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+bool onPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  for (const char* dir = path;; ++dir) {
+    const char* end = std::strchr(dir, ':');
+    const std::string folder(dir, end != nullptr ? static_cast<std::size_t>(end - dir) : std::strlen(dir));
+    if (!folder.empty() && executable(folder + "/" + name)) return true;
+    if (end == nullptr) return false;
+    dir = end;
+  }
+}
+
+// easel-with-display as the one who reads the hint can run it from where
+// they stand: its name where it is on PATH, else its path where the kit is
+// installed or in the source tree the kit was built from.
+std::string wrapperToRun() {
+  if (onPath("easel-with-display")) return "easel-with-display";
+  const std::string source = std::string(EASEL_SOURCE_TREE) + "/scripts/easel-with-display";
+  for (const std::string& path : {std::string(EASEL_WRAPPER_INSTALLED), source}) {
+    if (executable(path)) return path;
+  }
+  return "easel-with-display (in the bin/ of an installed kit, in scripts/ of its source tree)";
+}
+
+// The second line after a display the kit cannot open: what to do instead
 // where there is no X server (a server, CI, a stale DISPLAY over ssh).
-constexpr const char* kNoDisplayHint =
-    "easel: with no X server to draw on, run a program under easel-with-display (it starts a private Xvfb), "
-    "a sketch's tests through ctest, and the kit's followers with ./scripts/run --headless\n";
+void sayWhatToRunInstead(bool displaySet) {
+  const std::string wrapper = wrapperToRun();
+  std::string hint = displaySet ? "easel: if no X server runs there any more (an ssh session ended, a server "
+                                  "stopped), unset DISPLAY, or run the program under " +
+                                      wrapper + ", which starts a private Xvfb where no server listens"
+                                : "easel: with no X server to draw on, run the program under " + wrapper +
+                                      ", which starts a private Xvfb";
+  hint += "; a sketch's tests through ctest do that themselves";
+  const std::string run = std::string(EASEL_SOURCE_TREE) + "/scripts/run";
+  if (!std::string(EASEL_SOURCE_TREE).empty() && executable(run)) {
+    hint += ", and " + run + " --headless runs the kit's followers on one";
+  }
+  std::fprintf(stderr, "%s\n", hint.c_str());
+}
 
 }  // namespace
 
@@ -229,7 +276,7 @@ void requireDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
-    std::fputs(kNoDisplayHint, stderr);
+    sayWhatToRunInstead(false);
     easel::ending::endNow(1);
   }
   probedDisplay = name;
@@ -246,7 +293,7 @@ void requireDisplay() {
   if (display == nullptr) {
     displayAnswered();
     std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
-    std::fputs(kNoDisplayHint, stderr);
+    sayWhatToRunInstead(true);
     easel::ending::endNow(1);
   }
   watch.watcher = display;

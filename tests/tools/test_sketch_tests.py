@@ -6,8 +6,9 @@ against the kit's source tree and against an installed kit, where no X
 server can be had (the cases are listed when ctest runs), and run by ctest on
 a private Xvfb that easel-with-display starts when there is no display, or
 on the display given. The test must pass, and fail, saying why, once the
-sketch's draw draws nothing. Also the wrapper's own promises: the command's
-status, and no server left behind."""
+sketch's draw draws nothing; also where DISPLAY names a display no server
+listens on. Also the wrapper's own promises: the command's status, no
+server left behind, a private server where the display given has none."""
 import os
 import shlex
 import unittest
@@ -16,6 +17,10 @@ import sketch_kit
 from sketch_kit import JOBS, harness, run, setUpModule, tearDownModule  # noqa: F401
 
 WRAPPER = os.path.join(sketch_kit.SOURCE_DIR, "scripts", "easel-with-display")
+# Displays no server listens on, in each form DISPLAY takes: Xvfb -displayfd
+# counts up from the lowest free number, and no X server listens on TCP port
+# 6000 + 5999.
+STALE_DISPLAYS = [":64999", ":64999.0", "unix:64999", "127.0.0.1:5999"]
 SKETCH = "chaser"
 CASES = ["TheSquareReachesThePointer", "SpaceChangesTheColourAndThreePressesBringItBack", "EscapeEndsTheSketch"]
 
@@ -39,6 +44,11 @@ def without_x_server():
     env = without_display()
     env["PATH"] = folder + os.pathsep + env.get("PATH", "")
     return env, note
+
+
+def with_stale_display(display=STALE_DISPLAYS[0]):
+    """A DISPLAY left behind by a server that has gone (an ssh session ended, an Xvfb stopped)."""
+    return dict(without_display(), DISPLAY=display)
 
 
 class SketchTests(unittest.TestCase):
@@ -70,6 +80,9 @@ class SketchTests(unittest.TestCase):
         folder, build_dir = self.build("source-tree", f"-DEASEL_SOURCE_DIR={sketch_kit.SOURCE_DIR}")
         passed = self.ctest(build_dir, without_display())
         self.assert_one_process_per_case(passed)
+        # A DISPLAY with no server behind it: a private one instead.
+        stale = self.ctest(build_dir, with_stale_display())
+        self.assert_one_process_per_case(stale)
 
         header = os.path.join(folder, f"{SKETCH}.h")
         with open(header) as f:
@@ -134,6 +147,18 @@ class WithDisplay(unittest.TestCase):
         finally:
             x.stop()
         self.assertEqual(result.stdout.strip(), x.display)
+
+    def test_a_display_no_server_listens_on_gives_way_to_a_private_one_and_says_so(self):
+        for stale in STALE_DISPLAYS:
+            with self.subTest(display=stale):
+                result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9'],
+                             env=with_stale_display(stale), check=False)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                display = result.stdout.strip()
+                self.assertRegex(display, r"^:\d+$")
+                self.assertEqual(result.stderr.splitlines(),
+                                 [f'easel-with-display: no X server listens on DISPLAY "{stale}"; running on a '
+                                  f'private Xvfb, "{display}", instead'])
 
     def test_no_command_prints_usage(self):
         result = run([WRAPPER], check=False)

@@ -85,15 +85,16 @@ constexpr const char* kFullScreenFields[] = {"savedX", "savedY", "windowedWidth"
 
 auto fields(State::Window& w) {
   auto& [clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
-         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, sizeInDoubt] = w;
+         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, passDrawing,
+         sizeInDoubt] = w;
   return std::tie(clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
                   largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront,
-                  sizeInDoubt);
+                  passDrawing, sizeInDoubt);
 }
 constexpr const char* kWindowFields[] = {"clientWidth",      "clientHeight",     "attachedApp",  "nativeWindow",
                                          "windowOpen",       "drawableTooLarge", "largestWidth", "largestHeight",
                                          "lastOriginX",      "lastOriginY",      "lastDisplayWidth",
-                                         "lastDisplayHeight", "drawingToFront",   "sizeInDoubt"};
+                                         "lastDisplayHeight", "drawingToFront",   "passDrawing",  "sizeInDoubt"};
 
 template <class Part, std::size_t N>
 constexpr bool namesEveryField(const char* const (&)[N]) {
