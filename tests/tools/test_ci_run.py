@@ -2,9 +2,10 @@
 id: it runs ./scripts/test here and, beside it, ./scripts/test in a fresh
 Debian 13 system (fresh-debian's prepare, then run of this checkout with
 FRESH_SUITE=trixie), says how that went from the trial's log, and fails when
-either failed; where fresh-debian, debootstrap or root is missing it says in
-one line that the Debian 13 run was skipped and why, and the host's status
-stands."""
+either failed; where debootstrap is missing, prepare installs it before the
+host's tests begin; where fresh-debian or root is missing, or debootstrap
+cannot be had, it says in one line that the Debian 13 run was skipped and
+why, and the host's status stands."""
 import os
 import shutil
 import subprocess
@@ -28,7 +29,7 @@ exit "${FAKE_HOST_STATUS:-0}"
 # names it on standard error.
 FAKE_FRESH = r"""#!/bin/bash
 echo "${FRESH_SUITE:-bookworm} $*" >>"$FAKE_LOG"
-[ "$1" = prepare ] && exit 0
+[ "$1" = prepare ] && exit "${FAKE_PREPARE_STATUS:-0}"
 touch "$FAKE_LOG.trial"
 log="$FAKE_LOG.trial.log"
 {
@@ -72,8 +73,9 @@ class CiRun(unittest.TestCase):
             f.write(text)
         os.chmod(path, 0o755)
 
-    def ci(self, path_dirs=None, **env):
-        path = os.pathsep.join((path_dirs if path_dirs is not None else [self.bin]) + ["/usr/bin", "/bin"])
+    def ci(self, path_dirs=None, system_dirs=None, **env):
+        system = system_dirs if system_dirs is not None else ["/usr/bin", "/bin"]
+        path = os.pathsep.join((path_dirs if path_dirs is not None else [self.bin]) + system)
         full = {"PATH": path, "HOME": self.dir, "FAKE_LOG": self.log, "EASEL_FRESH_DEBIAN": self.fresh}
         full.update(env)
         full = {k: v for k, v in full.items() if v is not None}
@@ -111,20 +113,41 @@ class CiRun(unittest.TestCase):
         os.makedirs(not_root)
         self.write(os.path.join(not_root, "id"), "#!/bin/sh\necho 1000\n")
         missing = os.path.join(self.dir, "nowhere", "fresh-debian")
-        rows = [("no fresh-debian", {"EASEL_FRESH_DEBIAN": missing}, [self.bin], f"no fresh-debian at {missing}"),
-                ("no debootstrap", {}, [], "debootstrap is not installed (apt-get install debootstrap, then "
-                                           f"{self.fresh} prepare)"),
-                ("not root", {}, [not_root, self.bin], "fresh-debian needs root")]
-        for what, env, path_dirs, why in rows:
+        no_apt = os.path.join(self.dir, "no-apt")
+        os.makedirs(no_apt)
+        for tool in ("bash", "sh", "env", "id", "mktemp", "rm", "sed", "grep", "awk", "head", "sort", "dirname",
+                     "touch", "cat", "seq", "sleep"):
+            found = shutil.which(tool, path="/usr/bin:/bin")
+            if found:
+                os.symlink(found, os.path.join(no_apt, tool))
+        rows = [("no fresh-debian", {"EASEL_FRESH_DEBIAN": missing}, [self.bin], None, f"no fresh-debian at {missing}"),
+                ("no debootstrap, no apt-get", {}, [no_apt], [no_apt],
+                 f"debootstrap is not installed (apt-get install debootstrap, then {self.fresh} prepare)"),
+                ("not root", {}, [not_root, self.bin], None, "fresh-debian needs root")]
+        for what, env, path_dirs, system_dirs, why in rows:
             for host_status in (0, 1):
                 with self.subTest(what=what, host_status=host_status):
                     if os.path.exists(self.log):
                         os.remove(self.log)
-                    result = self.ci(path_dirs, FAKE_HOST_STATUS=str(host_status), **env)
+                    result = self.ci(path_dirs, system_dirs, FAKE_HOST_STATUS=str(host_status), **env)
                     self.assertEqual(result.returncode, host_status, result.stderr)
                     self.assertEqual(self.calls(), ["host test"])
                     skipped = [l for l in result.stderr.splitlines() if "Debian 13" in l]
                     self.assertEqual(skipped, [f"easel: the Debian 13 run was skipped: {why}"])
+
+    def test_without_debootstrap_prepare_installs_it_before_the_host_run(self):
+        # apt-get is on PATH (the system's); the stand-in prepare stands for the
+        # real one, which installs debootstrap with it.
+        result = self.ci([], FAKE_WAIT_FOR_TRIAL="1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        calls = self.calls()
+        self.assertEqual(calls[0], "trixie prepare", calls)
+        self.assertLess(calls.index("trixie prepare"), calls.index("host test"))
+        self.assertIn("easel: Debian 13: passed", result.stderr.splitlines())
+        failed = self.ci([], FAKE_PREPARE_STATUS="1")
+        self.assertEqual(failed.returncode, 0, failed.stderr)
+        self.assertIn(f"easel: the Debian 13 run was skipped: {self.fresh} prepare failed, see above",
+                      failed.stderr.splitlines())
 
     def test_the_tool_is_found_beside_the_checkout(self):
         # A checkout at WORK/main finds WORK/shared/tools/fresh-debian.
