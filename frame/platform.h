@@ -47,9 +47,9 @@ WaitEnd waitForNextTick(int milliseconds);
 // GLUT's X connection has events GLUT has not dispatched yet, queued by Xlib
 // or waiting to be read: what a tick that does not wait asks before its
 // update, so that input that came while the last frame was drawn reaches
-// it. It flushes what is queued for the server. False without a current
-// context or once the connection is lost, and under the fake clock, whose
-// waits do not look at X either.
+// it. It neither flushes nor reads (GLUT's loop does both next). False
+// without a current context or once the connection is lost, and under the
+// fake clock, whose waits do not look at X either.
 bool inputWaiting();
 
 // A time limit for waiting on something outside (the X server) that counts

@@ -120,7 +120,7 @@ bool inputWaiting() {
   // Under the fake clock no wait looks at the X connection, and neither does
   // this: a test's ticks then do what its clock says, whatever the server
   // sends meanwhile (another test's window uncovering this one).
-  return !clockSeam.fake && internal::inputQueued();
+  return !clockSeam.fake && internal::inputWaitingNow();
 }
 
 PauseLimit::PauseLimit(double seconds) : limitMicros_(static_cast<long long>(seconds * 1e6)) {}

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xext.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -413,6 +414,20 @@ bool internal::inputQueued() {
   if (loss.lost || loss.inChild) return false;
   Display* display = glXGetCurrentDisplay();
   return display != nullptr && XPending(display) > 0;
+}
+
+bool internal::inputWaitingNow() {
+  if (loss.lost || loss.inChild) return false;
+  // GLUT's connection as watchConnections found it: asking libGL for the
+  // current display costs three times what the rest does.
+  Display* display = loss.glut != nullptr ? loss.glut : glXGetCurrentDisplay();
+  if (display == nullptr) return false;
+  // What Xlib read while the frame waited for a reply (the swap's) is in its
+  // queue; the rest is still on the connection. A field and one poll: a
+  // tenth of an XPending's instructions, which flushes and reads.
+  if (XQLength(display) > 0) return true;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  return poll(&connection, 1, 0) > 0;
 }
 
 void releaseXInChild() {
