@@ -140,7 +140,9 @@ void displayAnswered();
 // connection with StructureNotify, and an error handler that only notes
 // BadWindow/BadDrawable on that window. Both are read by windowGone().
 // freeglut ignores DestroyNotify, so without this a destroyed window would
-// end the process with an X error (status 1) or leave it spinning.
+// end the process with an X error (status 1) or leave it spinning. From
+// then on the geometry query Mesa makes of that window, on the current
+// context's connection, is guarded (see platform_glx.cpp).
 void watchWindow(unsigned long xWindow);
 // Polled each idle tick: true once the watched window has been destroyed.
 // It also reads whether the window manager marks the window hidden.
@@ -184,9 +186,10 @@ void releaseXInChild();
 bool filterKeyRepeats(bool repeats);
 
 // Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
-// take, keeping the hints already set. From then on XGetGeometry, asked by
-// Mesa or any code outside the kit, answers no more than that size (the
-// kit's own questions get the server's answer): see platform_glx.cpp.
+// take, keeping the hints already set. From then on XGetGeometry of the
+// kit's window, asked on GLUT's connection as Mesa asks, answers no more
+// than that size (the kit's own questions get the server's answer): see
+// platform_glx.cpp.
 void advertiseLargestSize(unsigned long xWindow, int width, int height);
 
 // The most bytes one text property request on GLUT's connection can carry

@@ -350,6 +350,7 @@ void watchWindow(unsigned long xWindow) {
   if (display == nullptr || xWindow == 0) return;
   watch.window = xWindow;
   watch.gone = false;
+  internal::guardGeometryOf(display, xWindow);
   XErrorHandler old = XSetErrorHandler(noteWindowErrors);
   if (old != noteWindowErrors) watch.previous = old;
   if (watch.watcher == nullptr) watch.watcher = XOpenDisplay(DisplayString(display));

@@ -2,12 +2,14 @@
 main in NAME.cpp, the test in NAME_test.cpp, wired into ctest by
 easel_discover_tests: each GoogleTest case a ctest test in a process of its
 own), built
-against the kit's source tree and against an installed kit, run by ctest on
+against the kit's source tree and against an installed kit, where no X
+server can be had (the cases are listed when ctest runs), and run by ctest on
 a private Xvfb that easel-with-display starts when there is no display, or
 on the display given. The test must pass, and fail, saying why, once the
 sketch's draw draws nothing. Also the wrapper's own promises: the command's
 status, and no server left behind."""
 import os
+import shlex
 import unittest
 
 import sketch_kit
@@ -24,12 +26,31 @@ def without_display():
     return env
 
 
+def without_x_server():
+    """No DISPLAY, and an Xvfb first on PATH that only notes that it was
+    started and fails; returns the environment and the note's path."""
+    folder = sketch_kit.work.path("no-x-server")
+    os.makedirs(folder, exist_ok=True)
+    note = os.path.join(folder, "started")
+    stand_in = os.path.join(folder, "Xvfb")
+    with open(stand_in, "w") as f:
+        f.write(f"#!/bin/sh\necho \"$@\" >>{shlex.quote(note)}\nexit 1\n")
+    os.chmod(stand_in, 0o755)
+    env = without_display()
+    env["PATH"] = folder + os.pathsep + env.get("PATH", "")
+    return env, note
+
+
 class SketchTests(unittest.TestCase):
     def build(self, name, *options):
+        """Makes the sketch and builds it, its tests included, where no X
+        server can be started: building them must not need one."""
         folder = sketch_kit.work.make_sketch(SKETCH, sketch_kit.work.path(name))
         build_dir = os.path.join(folder, "build")
-        run(["cmake", "-S", folder, "-B", build_dir, *options])
-        run(["cmake", "--build", build_dir, "-j", JOBS])
+        env, note = without_x_server()
+        run(["cmake", "-S", folder, "-B", build_dir, *options], env=env)
+        run(["cmake", "--build", build_dir, "-j", JOBS], env=env)
+        self.assertFalse(os.path.exists(note), "building the sketch's tests started an X server")
         return folder, build_dir
 
     def ctest(self, build_dir, env):
