@@ -24,6 +24,9 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // asked for is held up while the loop waits.
 [[gnu::visibility("hidden")]] int inputDescriptor();
 [[gnu::visibility("hidden")]] bool inputQueued();
+// The same without the flush and the read, for a tick that does not wait:
+// events Xlib has queued, or bytes on the descriptor.
+[[gnu::visibility("hidden")]] bool inputWaitingNow();
 
 // The size the server gives `drawable`, asked of Xlib itself: the kit's own
 // questions are not cut to what GL draws (see limitDrawableSize). False
