@@ -29,7 +29,7 @@ void easel_bench::attachApp(ofBaseApp* app) {
 void easel_bench::detachApp() { easel::glut::detachApp(); }
 
 void easel_bench::kitFrame() {
-  easel::glut::idleTick();
+  easel::glut::tickUntilUpdated();
   easel::glut::displayPass();
 }
 

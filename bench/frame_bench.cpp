@@ -44,7 +44,8 @@ int randomChannel() {
 // The sketch as someone would write it straight on GLUT and OpenGL.
 class HandFollowers {
  public:
-  void frame() {
+  // Never inlined, so that callgrind can count its instructions beside kitFrame's.
+  [[gnu::noinline]] void frame() {
     ease(a, 0.5f);
     ease(b, 0.1f);
     ease(c, 0.05f);

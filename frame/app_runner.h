@@ -59,7 +59,8 @@ enum : int {
 // alive while the application runs. A null window leaves no window active.
 //
 // Without a display the process ends here with status 1 and one line on
-// standard error, which names the display only when DISPLAY is set:
+// standard error, which names the display only when DISPLAY is set (the
+// first two are followed by a line saying what to run instead):
 //   easel: cannot open an X display: DISPLAY is not set
 //   easel: cannot open the X display ":99"          (no server there)
 //   easel: the X display ":99" does not answer      (within 5 seconds)

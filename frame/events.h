@@ -1,7 +1,7 @@
 #pragma once
 // The thirteen core events, their argument records, and the event template.
 //
-// An ofEvent is a Poco::FIFOEvent over its argument record and adds nothing
+// An ofEvent is a Poco::FIFOEvent over its argument record and adds no data
 // to it: a function that takes a Poco::FIFOEvent<ArgsT>& or a
 // Poco::AbstractEvent<...>& takes an ofEvent, and everything Poco's event
 // offers works on it (+= and -= with any Poco delegate, add and remove with
@@ -9,10 +9,14 @@
 //
 // Listener rules:
 //  - listeners are called in the order they were registered;
-//  - ofAddListener with a listener that is already there moves it to the end,
-//    so it is called once; Poco's own += keeps a second copy instead (A, B,
-//    then A again is called A B A), and one ofRemoveListener or -= takes one
-//    copy away;
+//  - a listener registered again, with ofAddListener or with the event's own
+//    +=, is moved to the end, so it is called once; one ofRemoveListener or
+//    -= removes it;
+//  - Poco's own += is not virtual, so code that holds the event as a
+//    Poco::FIFOEvent<ArgsT>& or Poco::AbstractEvent<...>& and registers
+//    through that reference gets Poco's rule: a second copy (A, B, then A
+//    again is called A B A), of which one removal takes one away; add, which
+//    hands back a handle for the copy it adds, keeps a second copy too;
 //  - a listener added while the event is being notified is called from the
 //    next notification on;
 //  - a listener removed while the event is being notified is never called
@@ -79,7 +83,18 @@ struct ofAudioEventArgs {
 // One event over an argument record: notify(sender, args) calls every
 // listener with the sender (the kit passes null) and the record itself.
 template <class ArgsT>
-class ofEvent : public Poco::FIFOEvent<ArgsT> {};
+class ofEvent : public Poco::FIFOEvent<ArgsT> {
+ public:
+  // Registers the listener, or moves it to the end if it is there already
+  // (Poco's FIFOEvent would keep a second copy). Removing and appending
+  // happen under one hold of the event's lock: a notification that begins
+  // meanwhile on another thread never finds the listener gone.
+  void operator+=(const Poco::AbstractDelegate<ArgsT>& listener) {
+    Poco::FastMutex::ScopedLock lock(this->_mutex);
+    this->_strategy.remove(listener);
+    this->_strategy.add(listener);
+  }
+};
 
 namespace easel::detail {
 
@@ -128,16 +143,6 @@ class ConstArgsDelegate : public Poco::AbstractDelegate<ArgsT> {
   Poco::Mutex mutex_;
 };
 
-// Registers the listener, or moves it to the end if it is there already
-// (Poco's += alone would keep a second copy). Two steps, each under the
-// event's lock: a notification from another thread between them (the kit's
-// own all come from its one thread) misses the listener.
-template <class ArgsT>
-void reappend(ofEvent<ArgsT>& event, const Poco::AbstractDelegate<ArgsT>& listener) {
-  event -= listener;
-  event += listener;
-}
-
 }  // namespace easel::detail
 
 // Registers a member function of `listener` as a listener of `event`, or moves
@@ -149,20 +154,20 @@ void reappend(ofEvent<ArgsT>& event, const Poco::AbstractDelegate<ArgsT>& listen
 //   void onMove(const ofMouseEventArgs& args);
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener, void (ListenerT::*method)(const void*, ArgsT&)) {
-  easel::detail::reappend(event, Poco::delegate(listener, method));
+  event += Poco::delegate(listener, method);
 }
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener, void (ListenerT::*method)(ArgsT&)) {
-  easel::detail::reappend(event, Poco::delegate(listener, method));
+  event += Poco::delegate(listener, method);
 }
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener,
                    void (ListenerT::*method)(const void*, const ArgsT&)) {
-  easel::detail::reappend(event, easel::detail::ConstArgsDelegate<ListenerT, ArgsT, true>(listener, method));
+  event += easel::detail::ConstArgsDelegate<ListenerT, ArgsT, true>(listener, method);
 }
 template <class ArgsT, class ListenerT>
 void ofAddListener(ofEvent<ArgsT>& event, ListenerT* listener, void (ListenerT::*method)(const ArgsT&)) {
-  easel::detail::reappend(event, easel::detail::ConstArgsDelegate<ListenerT, ArgsT, false>(listener, method));
+  event += easel::detail::ConstArgsDelegate<ListenerT, ArgsT, false>(listener, method);
 }
 
 // Removes the listener added with the same object and method; it is not

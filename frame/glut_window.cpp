@@ -91,6 +91,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
   glutInitErrorFunc(fatalGlutError);
   int argc = 1;
   glutInit(&argc, glutArgv);
+  easel::glut::leaveFrontBufferBeforeTeardown();
   // Both connections are open: the server answers. What follows may take
   // long on a slow CPU, which is no reason to give up on the display.
   easel::platform::displayAnswered();

@@ -76,6 +76,10 @@ easel::glut::SizeWait easel::glut::reopenWindow(int width, int height, double se
   state.fullScreen.windowedWidth = width;
   state.fullScreen.windowedHeight = height;
   if (glutGet(GLUT_FULL_SCREEN) != 0) glutLeaveFullScreen();
+  // The empty title of a fresh window, and no caption of an earlier run's.
+  state.window.caption.clear();
+  state.window.titleHeld = false;
+  glutSetWindowTitle("");
   if (hasSize(width, height)) return SizeWait();
   // GLUT reports the size to a note of the driver's instead of the reshape
   // callback; the size the window module records is set here.

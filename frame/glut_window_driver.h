@@ -30,17 +30,35 @@ void pumpEvents();
 // with the window module's callbacks installed; gives up after 500 rounds.
 void pumpUntilFirstFrame();
 
-// One frame as GLUT's loop makes it: the idle tick (not for a run's first
-// frame, which GLUT draws before its first tick), the queued X events,
-// `beforePass`, then the display pass. `going` is asked after each part:
-// once it is false (the sketch ended itself) the frame stops there. True
-// when the display pass has run and the sketch is still going.
-template <class Going, class BeforePass>
-bool stepFrame(bool firstOfRun, Going going, BeforePass beforePass) {
-  if (!firstOfRun) {
+// The idle tick as GLUT's loop turns it: a tick that X events cut short
+// (input waiting, or arriving in its wait) leaves its update to the next
+// one, after GLUT has dispatched them; this makes those turns until the
+// update has run, or `going` (asked after each part) turns false.
+template <class Going>
+bool tickUntilUpdated(Going going) {
+  idleTick();
+  if (!going()) return false;
+  while (windowState.run.periodOpen) {
+    pumpEvents();
+    if (!going()) return false;
     idleTick();
     if (!going()) return false;
   }
+  return true;
+}
+inline void tickUntilUpdated() {
+  tickUntilUpdated([] { return true; });
+}
+
+// One frame as GLUT's loop makes it: the idle tick (not for a run's first
+// frame, which GLUT draws before its first tick; see tickUntilUpdated), the
+// queued X events, `beforePass`, then the display pass. `going` is asked
+// after each part: once it is false (the sketch ended itself) the frame
+// stops there. True when the display pass has run and the sketch is still
+// going.
+template <class Going, class BeforePass>
+bool stepFrame(bool firstOfRun, Going going, BeforePass beforePass) {
+  if (!firstOfRun && !tickUntilUpdated(going)) return false;
   pumpEvents();
   if (!going()) return false;
   beforePass();
@@ -97,7 +115,7 @@ SizeWait resizeAndWait(int width, int height, double seconds, bool (*abandon)() 
 
 // Gives the open window back for a new run as open leaves it: a fresh run
 // record, `width` by `height` as the size leaving full screen restores, full
-// screen left, and that size, waited for (`seconds` at most) without the
+// screen left, an empty title, and that size, waited for (`seconds` at most) without the
 // reshape callback, so that no listener hears of it.
 SizeWait reopenWindow(int width, int height, double seconds);
 

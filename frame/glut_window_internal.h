@@ -68,6 +68,7 @@ struct GlutWindowState {
     int lastDisplayWidth = 0;          // pixels: the screen size as last read from GLUT
     int lastDisplayHeight = 0;
     bool drawingToFront = false;       // the last pass selected the front buffer (auto-clear off)
+    bool passDrawing = false;          // a display pass is calling draw or the drawEvent listeners
     bool sizeInDoubt = false;          // a reshape GLUT passed on was not the server's size: the real one may not come
     std::string caption;               // the sketch's last caption (ofSetCaption)
     bool titleHeld = false;            // a driver's title is shown instead of the caption (see holdTitle)
@@ -170,6 +171,15 @@ void carryOutScreenMode();
 void closeGuardProc();
 // Applies the key-repeat choice of ofSetKeyRepeat to the current window.
 void applyKeyRepeat();
+// Leaves the front buffer after a run that drew there (auto-clear off, or a
+// sketch that selected GL_FRONT itself and kept it): the draw buffer back,
+// and the back buffer cleared. Only for a window that is about to go
+// (glut_window_front_buffer.cpp says why); does nothing without a current
+// context, a window or a display.
+void leaveFrontBuffer();
+// Called by open right after glutInit: leaveFrontBuffer then runs in the
+// opening process's exit processing, just before freeglut's own teardown.
+void leaveFrontBufferBeforeTeardown();
 }  // namespace glut
 
 // Shows `text` as the window's title, cut short where X could not carry it.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "frame/drawing_lost.h"
 #include "frame/ending.h"
 #include "frame/events.h"
 #include "frame/glut_window_driver.h"
@@ -34,25 +35,22 @@ int pacingSleepMillis(int elapsedMillis, int periodMillis) {
   return elapsedMillis <= periodMillis ? periodMillis - elapsedMillis : -1;
 }
 
-// Longest wait of a tick whose frame is still owed, unpaced (ms): GLUT
-// draws nothing while the window is covered, minimised or unmapped, and
-// the X server says when it shows again (an Expose, a map) by waking the
-// wait; this only bounds it should no word come.
-constexpr int kOwedFrameWaitMillis = 16;
+// The period (ms) a tick keeps while the last update's frame is still owed
+// and the sketch has no target period of its own. GLUT draws nothing while
+// the window is covered, minimised or unmapped (nor does the display pass
+// while a window manager marks it hidden), so the loop would otherwise spin
+// through updates at a full core. A paced sketch keeps its target rate, so
+// that what runs in update (timers, sound cues, a simulation) goes on; an
+// unpaced one updates once per period of a 60 Hz display. The X server says
+// when the window shows again (an Expose, a map) by waking the wait.
+constexpr int kUndrawnPeriodMillis = 16;
 
-// An update must not run again before the frame it prepared is drawn: a
-// hidden window would otherwise spin through updates at a full core. The
-// tick waits on the X connection instead, a period at a time, asks again
-// for the frame (freeglut may have dropped the request of a window it
-// could not draw) and carries out a screen-mode change that is pending,
-// which needs no drawing.
-void waitForTheOwedFrame() {
-  // The first pass sets the mode the window opened with; that one is left to it.
-  if (state.run.framesDrawn != 0) easel::glut::carryOutScreenMode();
-  const int period = state.run.pacingOn && state.run.periodMillis > 0 ? state.run.periodMillis : kOwedFrameWaitMillis;
-  easel::platform::waitForNextTick(period);
-  if (easel::ending::takeUpArrivals()) return;
-  glutPostRedisplay();
+// The period this tick keeps, in ms; below 0 when it keeps none.
+int tickPeriodMillis() {
+  // Pacing starts once the first pass has been drawn.
+  const bool paced = state.run.pacingOn && state.run.framesDrawn != 0;
+  if (!state.run.frameOwed) return paced ? state.run.periodMillis : -1;
+  return paced && state.run.periodMillis > 0 ? state.run.periodMillis : kUndrawnPeriodMillis;
 }
 
 // After GLUT passed on a size the server did not have: the size the server
@@ -67,7 +65,25 @@ void takeTheServersSize() {
   }
 }
 
+// Marks the application's drawing part of a pass, however it ends.
+class PassDrawing {
+ public:
+  PassDrawing() { state.window.passDrawing = true; }
+  ~PassDrawing() { state.window.passDrawing = false; }
+  PassDrawing(const PassDrawing&) = delete;
+  PassDrawing& operator=(const PassDrawing&) = delete;
+};
+
 }  // namespace
+
+bool easel::glut::nextPassClearsDrawing() {
+  if (state.window.passDrawing || easel::ending::over()) return false;
+  if (ofGetAutoClear() || !state.window.drawingToFront) return true;
+  // Auto-clear off keeps what is drawn in the front buffer, but for the
+  // passes that clear it.
+  const GlutWindowState::Run& run = state.run;
+  return run.framesDrawn <= 2 || run.passesSinceReshape <= 2;
+}
 
 void easel::glut::displayPass() {
   static ofEventArgs args;
@@ -76,11 +92,14 @@ void easel::glut::displayPass() {
   // A drawable larger than GL can draw crashes the driver on the first GL
   // call: nothing happens until the reshape callback has it back.
   if (state.window.drawableTooLarge) return;
-  // The tick's wait ended early so that GLUT could dispatch what the X
-  // server sent; a redisplay that came with it (an Expose) would draw a
-  // frame without its update. The update at the end of the period asks for
-  // the frame.
-  if (state.run.periodOpen) return;
+  // A window manager keeps the window mapped but out of sight (GNOME's
+  // mutter minimises so): nothing to draw for, as when GLUT sees it hidden.
+  if (easel::platform::windowMarkedHidden()) return;
+  // The tick ended early so that GLUT could dispatch what the X server
+  // sent; a redisplay that came with it (an Expose) would draw a frame
+  // without its update. The update that follows asks for the frame. A
+  // frame still owed is its own update's, and may be drawn.
+  if (state.run.periodOpen && !state.run.frameOwed) return;
   // Nor after an ending signal or a lost display: a swap over a dead
   // connection has Mesa size the drawable from queries that failed.
   if (easel::ending::takeUpArrivals()) return;
@@ -104,8 +123,11 @@ void easel::glut::displayPass() {
 
   if (state.run.autoProjection) ofApplyPixelProjection();
 
-  if (state.window.attachedApp != nullptr && !callApp("draw", [] { state.window.attachedApp->draw(); })) return;
-  if (!callApp("a drawEvent listener", [] { ofCoreEvents.drawEvent.notify(nullptr, args); })) return;
+  {
+    const PassDrawing drawing;
+    if (state.window.attachedApp != nullptr && !callApp("draw", [] { state.window.attachedApp->draw(); })) return;
+    if (!callApp("a drawEvent listener", [] { ofCoreEvents.drawEvent.notify(nullptr, args); })) return;
+  }
 
   if (autoClear) {
     glutSwapBuffers();
@@ -136,28 +158,39 @@ void easel::glut::idleTick() {
   if (easel::ending::takeUpArrivals()) return;
   if (state.window.sizeInDoubt) takeTheServersSize();
 
-  if (state.run.frameOwed) {
-    waitForTheOwedFrame();
-    return;
-  }
+  // A screen-mode change needs no drawing: a hidden window carries it out
+  // too. The first pass sets the mode the window opened with; that one is
+  // left to it.
+  if (state.run.frameOwed && state.run.framesDrawn != 0) easel::glut::carryOutScreenMode();
 
-  if (state.run.framesDrawn != 0 && state.run.pacingOn) {
+  const int period = tickPeriodMillis();
+  int wait = -1;
+  if (period >= 0) {
     // Whole milliseconds against the millisecond clock. The difference is
     // taken modulo 2^32, as the clock itself wraps, so it stays right across
     // the sign change of ofMillisSinceStart at 2^31 ms and the wrap at 2^32.
     const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(ofMillisSinceStart()) -
                                                    static_cast<std::uint32_t>(state.run.tickMillis));
-    const int wait = pacingSleepMillis(elapsed, state.run.periodMillis);
-    const bool cutShort = wait >= 0 && easel::platform::waitForNextTick(wait) == easel::platform::WaitEnd::Input;
+    wait = pacingSleepMillis(elapsed, period);
+  }
+  bool cutShort = false;
+  if (wait >= 0) {
+    cutShort = easel::platform::waitForNextTick(wait) == easel::platform::WaitEnd::Input;
     // A signal ends the wait so that the sketch ends at once, before update.
     if (easel::ending::takeUpArrivals()) return;
-    // Input came first: GLUT dispatches it now, and the next tick waits out
-    // the rest of this same period (tickMillis stays), so that the update
-    // sees it a period earlier than after the display pass.
-    if (cutShort) {
-      state.run.periodOpen = true;
-      return;
-    }
+  } else if (!state.run.periodOpen) {
+    // No wait: GLUT would dispatch what came while the last frame was drawn
+    // only after this update. Input already waiting goes first, as it does
+    // when it ends a wait.
+    cutShort = easel::platform::inputWaiting();
+  }
+  // Input came first: GLUT dispatches it now, and the next tick waits out
+  // the rest of this same period (tickMillis stays) or, keeping none,
+  // updates at once, so that the update sees it a frame earlier than after
+  // the display pass.
+  if (cutShort) {
+    state.run.periodOpen = true;
+    return;
   }
   state.run.periodOpen = false;
   state.run.tickMillis = ofMillisSinceStart();

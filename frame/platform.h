@@ -44,6 +44,13 @@ enum class WaitEnd {
 // readings: a clock that moves back (as libfaketime can make even
 // CLOCK_MONOTONIC do) never makes either last longer than asked.
 WaitEnd waitForNextTick(int milliseconds);
+// GLUT's X connection has events GLUT has not dispatched yet, queued by Xlib
+// or waiting to be read: what a tick that does not wait asks before its
+// update, so that input that came while the last frame was drawn reaches
+// it. It neither flushes nor reads (GLUT's loop does both next). False
+// without a current context or once the connection is lost, and under the
+// fake clock, whose waits do not look at X either.
+bool inputWaiting();
 
 // A time limit for waiting on something outside (the X server) that counts
 // the real pauses it has made, not clock readings: a clock that jumps can
@@ -133,10 +140,18 @@ void displayAnswered();
 // connection with StructureNotify, and an error handler that only notes
 // BadWindow/BadDrawable on that window. Both are read by windowGone().
 // freeglut ignores DestroyNotify, so without this a destroyed window would
-// end the process with an X error (status 1) or leave it spinning.
+// end the process with an X error (status 1) or leave it spinning. From
+// then on the geometry query Mesa makes of that window, on the current
+// context's connection, is guarded (see platform_glx.cpp).
 void watchWindow(unsigned long xWindow);
 // Polled each idle tick: true once the watched window has been destroyed.
+// It also reads whether the window manager marks the window hidden.
 bool windowGone();
+// The window manager marks the watched window out of sight while it may
+// stay mapped: WM_STATE IconicState (ICCCM) or _NET_WM_STATE_HIDDEN (EWMH),
+// as GNOME's mutter marks a minimised window it keeps mapped. As of the last
+// windowGone; the watch connection follows both properties.
+bool windowMarkedHidden();
 // The watched X window id, or 0.
 unsigned long watchedWindow();
 // The size the server last gave the watched window, true once per change,
@@ -171,9 +186,10 @@ void releaseXInChild();
 bool filterKeyRepeats(bool repeats);
 
 // Tells the window manager (WM_NORMAL_HINTS) the largest size the window may
-// take, keeping the hints already set. From then on XGetGeometry, asked by
-// Mesa or any code outside the kit, answers no more than that size (the
-// kit's own questions get the server's answer): see platform_glx.cpp.
+// take, keeping the hints already set. From then on XGetGeometry of the
+// kit's window, asked on GLUT's connection as Mesa asks, answers no more
+// than that size (the kit's own questions get the server's answer): see
+// platform_glx.cpp.
 void advertiseLargestSize(unsigned long xWindow, int width, int height);
 
 // The most bytes one text property request on GLUT's connection can carry

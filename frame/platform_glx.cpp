@@ -1,4 +1,4 @@
-// The swap interval through the first swap-control extension GLX lists for the screen, the test of that list, letting go of the context, and a geometry query that Mesa survives.
+// The swap interval through the first swap-control extension GLX lists for the screen, the test of that list, letting go of the context, and a geometry query of the kit's window that Mesa survives.
 #include "frame/platform.h"
 #include "frame/platform_internal.h"
 
@@ -22,9 +22,16 @@ GeometryQuery xlibGeometry() {
   return xlib;
 }
 
-// The largest drawable the window's GL draws; 0 before a window is open.
-unsigned int drawableWidthLimit = 0;
-unsigned int drawableHeightLimit = 0;
+// The one drawable the guard answers for: the kit's window, asked through
+// GLUT's connection, as Mesa asks. Unset (null, 0) until the window is
+// watched; the limits are 0 until it is open.
+struct GuardedWindow {
+  Display* display = nullptr;
+  Drawable window = 0;
+  unsigned int widthLimit = 0;  // pixels: the largest drawable the window's GL draws
+  unsigned int heightLimit = 0;
+};
+GuardedWindow guarded;
 
 }  // namespace
 
@@ -37,15 +44,21 @@ unsigned int drawableHeightLimit = 0;
 // window destroyed mid-frame). When another client makes the window larger
 // than GL draws (32767 by 32767), Mesa allocates and rasterises buffers of
 // that size before the kit hears of the change, and its threads crash. The
-// kit cannot learn of either before Mesa asks, so the query itself answers
-// 1 by 1 where the server gives no answer, and no more than the largest
-// drawable where it gives more; for callers that look at the status,
-// nothing else changes. Exported from the program too (see CMakeLists.txt),
-// so that Mesa's lookup finds it first.
-extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* display, Drawable drawable,
-                                                                      Window* root, int* x, int* y,
-                                                                      unsigned int* width, unsigned int* height,
-                                                                      unsigned int* border, unsigned int* depth) {
+// kit cannot learn of either before Mesa asks, so for its own window, asked
+// on GLUT's connection, the query answers 1 by 1 where the server gives no
+// answer, and no more than the largest drawable where it gives more; for
+// callers that look at the status nothing else changes. Every other drawable
+// and connection gets Xlib's answer untouched: a host program's pixmaps, its
+// windows and its root are not the kit's to cut. Seen with Mesa 22.3; it
+// can go once Mesa checks the status of its geometry query.
+extern "C" __attribute__((visibility("default"))) Status ofGuardedGeometry(Display* display, Drawable drawable,
+                                                                           Window* root, int* x, int* y,
+                                                                           unsigned int* width, unsigned int* height,
+                                                                           unsigned int* border, unsigned int* depth) {
+  const GeometryQuery xlib = xlibGeometry();
+  if (drawable == 0 || drawable != guarded.window || display != guarded.display) {
+    return xlib != nullptr ? xlib(display, drawable, root, x, y, width, height, border, depth) : 0;
+  }
   if (root != nullptr) *root = 0;
   if (x != nullptr) *x = 0;
   if (y != nullptr) *y = 0;
@@ -53,15 +66,26 @@ extern "C" __attribute__((visibility("default"))) Status XGetGeometry(Display* d
   if (height != nullptr) *height = 1;
   if (border != nullptr) *border = 0;
   if (depth != nullptr) *depth = 0;
-  const GeometryQuery xlib = xlibGeometry();
   if (xlib == nullptr) return 0;
   const Status status = xlib(display, drawable, root, x, y, width, height, border, depth);
   if (status != 0) {
-    if (width != nullptr && drawableWidthLimit != 0 && *width > drawableWidthLimit) *width = drawableWidthLimit;
-    if (height != nullptr && drawableHeightLimit != 0 && *height > drawableHeightLimit) *height = drawableHeightLimit;
+    if (width != nullptr && guarded.widthLimit != 0 && *width > guarded.widthLimit) *width = guarded.widthLimit;
+    if (height != nullptr && guarded.heightLimit != 0 && *height > guarded.heightLimit) {
+      *height = guarded.heightLimit;
+    }
   }
   return status;
 }
+
+// Stands in front of Xlib's for Mesa, which the GL dispatch library loads at
+// run time and which finds the symbol through the program's dynamic symbol
+// table (the export option is in CMakeLists.txt). Weak, so that a program
+// with an XGetGeometry of its own (a test double, a tracing shim) links and
+// keeps it; such a program passes what it does not answer itself to
+// ofGuardedGeometry to keep Mesa safe (docs/building.md).
+extern "C" __attribute__((weak, visibility("default"), alias("ofGuardedGeometry"))) Status XGetGeometry(
+    Display* display, Drawable drawable, Window* root, int* x, int* y, unsigned int* width, unsigned int* height,
+    unsigned int* border, unsigned int* depth);
 
 namespace easel::platform {
 
@@ -130,9 +154,14 @@ bool serverSize(void* display, unsigned long drawable, int& width, int& height) 
   return true;
 }
 
+void guardGeometryOf(void* display, unsigned long window) {
+  guarded.display = static_cast<Display*>(display);
+  guarded.window = static_cast<Drawable>(window);
+}
+
 void limitDrawableSize(int width, int height) {
-  drawableWidthLimit = width > 0 ? static_cast<unsigned int>(width) : 0;
-  drawableHeightLimit = height > 0 ? static_cast<unsigned int>(height) : 0;
+  guarded.widthLimit = width > 0 ? static_cast<unsigned int>(width) : 0;
+  guarded.heightLimit = height > 0 ? static_cast<unsigned int>(height) : 0;
 }
 
 }  // namespace internal

@@ -24,15 +24,23 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // asked for is held up while the loop waits.
 [[gnu::visibility("hidden")]] int inputDescriptor();
 [[gnu::visibility("hidden")]] bool inputQueued();
+// The same without the flush and the read, for a tick that does not wait:
+// events Xlib has queued, or bytes on the descriptor.
+[[gnu::visibility("hidden")]] bool inputWaitingNow();
 
 // The size the server gives `drawable`, asked of Xlib itself: the kit's own
 // questions are not cut to what GL draws (see limitDrawableSize). False
 // when the request fails. `display` is an Xlib Display*.
 [[gnu::visibility("hidden")]] bool serverSize(void* display, unsigned long drawable, int& width, int& height);
-// From now on, the geometry that Mesa (or any caller outside the kit) asks
-// of a drawable is at most `width` by `height`, the largest the window's GL
-// draws: a larger window, imposed by another client, would otherwise have
-// Mesa allocate and rasterise buffers its own limits do not allow.
+// From now on XGetGeometry of `window` on the connection `display` (an
+// Xlib Display*), the kit's window as Mesa asks of it, answers as
+// platform_glx.cpp says: 1 by 1 when the request fails, no more than the
+// limit below when the server gives more. Every other drawable, and this
+// one on any other connection, gets Xlib's answer.
+[[gnu::visibility("hidden")]] void guardGeometryOf(void* display, unsigned long window);
+// The limit: `width` by `height`, the largest the window's GL draws. A
+// larger window, imposed by another client, would otherwise have Mesa
+// allocate and rasterise buffers its own limits do not allow.
 [[gnu::visibility("hidden")]] void limitDrawableSize(int width, int height);
 
 }  // namespace easel::platform::internal

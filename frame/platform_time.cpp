@@ -116,6 +116,13 @@ WaitEnd waitForNextTick(int milliseconds) {
   return end;
 }
 
+bool inputWaiting() {
+  // Under the fake clock no wait looks at the X connection, and neither does
+  // this: a test's ticks then do what its clock says, whatever the server
+  // sends meanwhile (another test's window uncovering this one).
+  return !clockSeam.fake && internal::inputWaitingNow();
+}
+
 PauseLimit::PauseLimit(double seconds) : limitMicros_(static_cast<long long>(seconds * 1e6)) {}
 
 void PauseLimit::pause() {

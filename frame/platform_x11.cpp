@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xext.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "frame/ending.h"
 #include "frame/platform_internal.h"
@@ -43,6 +45,10 @@ struct WindowWatch {
   bool resized = false;        // the server changed the window's size since takeWindowResize last said so
   int windowWidth = 0;         // pixels: the size it changed to
   int windowHeight = 0;
+  bool markedHidden = false;   // the window manager marks the window out of sight (see windowMarkedHidden)
+  Atom wmState = None;         // WM_STATE, _NET_WM_STATE and _NET_WM_STATE_HIDDEN, interned by watchWindow
+  Atom netWmState = None;
+  Atom netWmStateHidden = None;
 };
 WindowWatch watch;
 
@@ -215,11 +221,57 @@ void noAnswer(int) {
   _exit(1);
 }
 
-// The second line after a display the kit cannot open: what to run instead
+// Where the kit's wrapper is, as the build knew it: in the prefix it
+// installs to, and in the source tree it was built from.
+#ifndef EASEL_WRAPPER_INSTALLED
+#define EASEL_WRAPPER_INSTALLED ""
+#endif
+#ifndef EASEL_SOURCE_TREE
+#define EASEL_SOURCE_TREE ""
+#endif
+
+bool executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+bool onPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  for (const char* dir = path;; ++dir) {
+    const char* end = std::strchr(dir, ':');
+    const std::string folder(dir, end != nullptr ? static_cast<std::size_t>(end - dir) : std::strlen(dir));
+    if (!folder.empty() && executable(folder + "/" + name)) return true;
+    if (end == nullptr) return false;
+    dir = end;
+  }
+}
+
+// easel-with-display as the one who reads the hint can run it from where
+// they stand: its name where it is on PATH, else its path where the kit is
+// installed or in the source tree the kit was built from.
+std::string wrapperToRun() {
+  if (onPath("easel-with-display")) return "easel-with-display";
+  const std::string source = std::string(EASEL_SOURCE_TREE) + "/scripts/easel-with-display";
+  for (const std::string& path : {std::string(EASEL_WRAPPER_INSTALLED), source}) {
+    if (executable(path)) return path;
+  }
+  return "easel-with-display (in the bin/ of an installed kit, in scripts/ of its source tree)";
+}
+
+// The second line after a display the kit cannot open: what to do instead
 // where there is no X server (a server, CI, a stale DISPLAY over ssh).
-constexpr const char* kNoDisplayHint =
-    "easel: with no X server to draw on, run a program under easel-with-display (it starts a private Xvfb), "
-    "a sketch's tests through ctest, and the kit's followers with ./scripts/run --headless\n";
+void sayWhatToRunInstead(bool displaySet) {
+  const std::string wrapper = wrapperToRun();
+  std::string hint = displaySet ? "easel: if no X server runs there any more (an ssh session ended, a server "
+                                  "stopped), unset DISPLAY, or run the program under " +
+                                      wrapper + ", which starts a private Xvfb where no server listens"
+                                : "easel: with no X server to draw on, run the program under " + wrapper +
+                                      ", which starts a private Xvfb";
+  hint += "; a sketch's tests through ctest do that themselves";
+  const std::string run = std::string(EASEL_SOURCE_TREE) + "/scripts/run";
+  if (!std::string(EASEL_SOURCE_TREE).empty() && executable(run)) {
+    hint += ", and " + run + " --headless runs the kit's followers on one";
+  }
+  std::fprintf(stderr, "%s\n", hint.c_str());
+}
 
 }  // namespace
 
@@ -229,7 +281,7 @@ void requireDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("easel: cannot open an X display: DISPLAY is not set\n", stderr);
-    std::fputs(kNoDisplayHint, stderr);
+    sayWhatToRunInstead(false);
     easel::ending::endNow(1);
   }
   probedDisplay = name;
@@ -246,7 +298,7 @@ void requireDisplay() {
   if (display == nullptr) {
     displayAnswered();
     std::fprintf(stderr, "easel: cannot open the X display \"%s\"\n", name);
-    std::fputs(kNoDisplayHint, stderr);
+    sayWhatToRunInstead(true);
     easel::ending::endNow(1);
   }
   watch.watcher = display;
@@ -282,15 +334,49 @@ bool sizeOf(Display* display, Drawable drawable, int& width, int& height) {
   return internal::serverSize(display, drawable, width, height);
 }
 
-// Reads what the watch connection has queued: our window destroyed, and the
-// root's new size after a RandR change. An event another client sent
-// (send_event) claims a size; only the server's own is believed.
+// Whether the window manager marks the window out of sight, asked of the
+// server: ICCCM's WM_STATE IconicState, or EWMH's _NET_WM_STATE_HIDDEN. Two
+// round trips, made when the window is first watched and when either
+// property changes, never per frame.
+bool readHiddenMarks() {
+  bool hidden = false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Window window = static_cast<Window>(watch.window);
+  if (XGetWindowProperty(watch.watcher, window, watch.wmState, 0, 2, False, watch.wmState, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == watch.wmState && format == 32 && count >= 1 && data != nullptr) {
+    hidden = reinterpret_cast<const long*>(data)[0] == IconicState;
+  }
+  if (data != nullptr) XFree(data);
+  data = nullptr;
+  if (XGetWindowProperty(watch.watcher, window, watch.netWmState, 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == XA_ATOM && format == 32 && data != nullptr) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) hidden = hidden || atoms[i] == watch.netWmStateHidden;
+  }
+  if (data != nullptr) XFree(data);
+  return hidden;
+}
+
+// Reads what the watch connection has queued: our window destroyed, its
+// size, the window manager's marks on it, and the root's new size after a
+// RandR change. An event another client sent (send_event) claims a size;
+// only the server's own is believed.
 void readWatchEvents() {
   const Window root = DefaultRootWindow(watch.watcher);
+  bool marksChanged = false;
   while (XPending(watch.watcher) > 0) {
     XEvent event;
     XNextEvent(watch.watcher, &event);
     if (event.type == DestroyNotify && event.xdestroywindow.window == watch.window) watch.gone = true;
+    if (event.type == PropertyNotify && event.xproperty.window == watch.window &&
+        (event.xproperty.atom == watch.wmState || event.xproperty.atom == watch.netWmState)) {
+      marksChanged = true;
+    }
     if (event.type == ConfigureNotify && event.xconfigure.window == watch.window && !event.xconfigure.send_event) {
       watch.resized = true;
       watch.windowWidth = event.xconfigure.width;
@@ -301,6 +387,8 @@ void readWatchEvents() {
       watch.screenHeight = event.xconfigure.height;
     }
   }
+  // Once for any number of changes; a window already gone has no marks.
+  if (marksChanged && !watch.gone) watch.markedHidden = readHiddenMarks();
 }
 }  // namespace
 
@@ -309,11 +397,21 @@ void watchWindow(unsigned long xWindow) {
   if (display == nullptr || xWindow == 0) return;
   watch.window = xWindow;
   watch.gone = false;
+  internal::guardGeometryOf(display, xWindow);
   XErrorHandler old = XSetErrorHandler(noteWindowErrors);
   if (old != noteWindowErrors) watch.previous = old;
   if (watch.watcher == nullptr) watch.watcher = XOpenDisplay(DisplayString(display));
   if (watch.watcher != nullptr) {
-    XSelectInput(watch.watcher, static_cast<Window>(xWindow), StructureNotifyMask);
+    // Property changes for the window manager's marks (readHiddenMarks).
+    XSelectInput(watch.watcher, static_cast<Window>(xWindow), StructureNotifyMask | PropertyChangeMask);
+    char wmState[] = "WM_STATE", netWmState[] = "_NET_WM_STATE", netWmStateHidden[] = "_NET_WM_STATE_HIDDEN";
+    char* names[] = {wmState, netWmState, netWmStateHidden};
+    Atom atoms[3] = {None, None, None};
+    XInternAtoms(watch.watcher, names, 3, False, atoms);
+    watch.wmState = atoms[0];
+    watch.netWmState = atoms[1];
+    watch.netWmStateHidden = atoms[2];
+    watch.markedHidden = readHiddenMarks();
     // The screen's size is asked once; from then on the root's
     // ConfigureNotify keeps it, so that asking for it costs no round trip.
     const Window root = DefaultRootWindow(watch.watcher);
@@ -329,6 +427,8 @@ bool windowGone() {
   readWatchEvents();
   return watch.gone;
 }
+
+bool windowMarkedHidden() { return watch.markedHidden && !watch.gone; }
 
 unsigned long watchedWindow() { return watch.window; }
 
@@ -362,6 +462,20 @@ bool internal::inputQueued() {
   if (loss.lost || loss.inChild) return false;
   Display* display = glXGetCurrentDisplay();
   return display != nullptr && XPending(display) > 0;
+}
+
+bool internal::inputWaitingNow() {
+  if (loss.lost || loss.inChild) return false;
+  // GLUT's connection as watchConnections found it: asking libGL for the
+  // current display costs three times what the rest does.
+  Display* display = loss.glut != nullptr ? loss.glut : glXGetCurrentDisplay();
+  if (display == nullptr) return false;
+  // What Xlib read while the frame waited for a reply (the swap's) is in its
+  // queue; the rest is still on the connection. A field and one poll: a
+  // tenth of an XPending's instructions, which flushes and reads.
+  if (XQLength(display) > 0) return true;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  return poll(&connection, 1, 0) > 0;
 }
 
 void releaseXInChild() {

@@ -49,6 +49,17 @@ void noteIfBeforeWindow(const char* operation) {
 
 }  // namespace
 
+void easel::noteLostDrawing(const char* operation) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(stderr,
+               "easel: %s was called outside draw (in setup, update or an input handler), so what it drew is never "
+               "shown: the next frame clears the window before showing it (with auto-clear off, the first three "
+               "frames and the three after a resize do); drawing belongs in draw or a drawEvent listener\n",
+               operation);
+}
+
 easel::DrawingState& easel::drawingState() { return state; }
 
 void ofSetDrawColor(int r, int g, int b) {

@@ -2,9 +2,19 @@
 // The drawing state's working values. Not installed: the library and its
 // tests reach them here; sketches use the operations of drawing_state.h.
 
+#include "frame/drawing_lost.h"
 #include "graphics/drawing_state.h"
 
 namespace easel {
+
+// Drawing that the next frame clears before it is shown (made in setup,
+// update or a handler) is said once, naming the first such call, as settings
+// made before the window opens are. Inside draw it costs one question to the
+// window module.
+void noteLostDrawing(const char* operation);
+inline void noteIfDrawingLost(const char* operation) {
+  if (glut::nextPassClearsDrawing()) noteLostDrawing(operation);
+}
 
 // The drawing state, one per process. The active style is the only store of
 // the style's values: what the primitives read are views of it, so no setter

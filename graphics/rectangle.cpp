@@ -11,6 +11,7 @@ float rectVertices[8];
 }  // namespace
 
 void ofDrawRect(float x, float y, float w, float h) {
+  easel::noteIfDrawingLost("ofDrawRect");
   const easel::DrawingState& state = easel::drawingState();
   const bool smoothed = state.smoothOutlines() && state.fillMode() == OF_SHAPE_OUTLINED;
   if (smoothed) ofBeginOutlineSmoothing();

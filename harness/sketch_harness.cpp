@@ -309,6 +309,15 @@ void SketchHarness::takePicture() {
 
 long long SketchHarness::framesDrawn() const { return framesThisRun_; }
 
+std::string SketchHarness::title() const {
+  if (!started_) throw std::logic_error("easel::testing: title before start");
+  bool told = false;
+  std::string text;
+  if (easel::glut::windowUsable()) text = xpicture::title(easel::platform::currentWindow(), told);
+  if (!told) fail("the window's title cannot be read: the window is gone (closed or destroyed)");
+  return text;
+}
+
 ColourCheck SketchHarness::noteClearedFrame(ColourCheck check) const {
   if (check || clearedFrame_ == 0) return check;
   return ColourCheck(false, check.message() + "; auto-clear is off, and the kit clears the first three frames after "

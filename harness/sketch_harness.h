@@ -48,7 +48,8 @@ struct HarnessOptions {
 // One run of one application in the process's one window (GLUT cannot be
 // initialised twice). Runs may follow one another in a process, each harness
 // object running one sketch, one at a time; a later run gets the window back
-// at its size with a fresh window state and the drawing defaults, but not
+// at its size with a fresh window state, an empty title and the drawing
+// defaults, but not
 // what a sketch left behind beyond those (core-event listeners, saved
 // styles, circle segments, GL state set directly), so one process per test
 // is the surest. Everything happens on the calling thread.
@@ -127,6 +128,14 @@ class SketchHarness {
   ColourCheck checkRect(int x, int y, int w, int h, Rgba colour, int tolerance = 0) const {
     return noteClearedFrame(picture_.checkRect(x, y, w, h, colour, tolerance));
   }
+
+  // The window's title as the X server has it now, which is what a window
+  // manager shows: the bytes the sketch last gave ofSetCaption, "" before
+  // any. Read afresh at each call (a caption set in update shows after the
+  // step), also after the run has ended, while the window is there.
+  // std::logic_error before start; std::runtime_error once the window is
+  // gone.
+  std::string title() const;
 
   // Ends the run as process exit would: the application's exit, exitEvent,
   // deleting the application; the process goes on. Returns the status the

@@ -170,4 +170,23 @@ std::string read(unsigned long window, int left, int top, int& width, int& heigh
   return "";
 }
 
+std::string title(unsigned long window, bool& told) {
+  told = false;
+  Display* display = reader();
+  if (display == nullptr) return "";
+  // GLUT sets the title on its own connection: the server handles that
+  // before this one asks.
+  if (Display* own = glXGetCurrentDisplay()) XSync(own, False);
+  char* name = nullptr;
+  Status fetched = 0;
+  if (!quietly(display, [&] { fetched = XFetchName(display, static_cast<Window>(window), &name); })) {
+    if (name != nullptr) XFree(name);
+    return "";
+  }
+  told = true;
+  std::string text = fetched != 0 && name != nullptr ? std::string(name) : std::string();
+  if (name != nullptr) XFree(name);
+  return text;
+}
+
 }  // namespace easel::testing::xpicture

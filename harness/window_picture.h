@@ -39,4 +39,10 @@ bool waitUntilViewable(unsigned long window, double seconds, void (*pump)());
 std::string read(unsigned long window, int left, int top, int& width, int& height, std::vector<std::uint8_t>& rgba,
                  bool finishGl = true);
 
+// The window's title (WM_NAME) as the server has it once GLUT's connection
+// is through, the bytes the sketch gave ofSetCaption; "" when it has none.
+// `told` is set to false when the server cannot be asked (no connection, no
+// such window).
+std::string title(unsigned long window, bool& told);
+
 }  // namespace easel::testing::xpicture

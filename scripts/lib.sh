@@ -28,9 +28,10 @@ EASEL_TEST_PACKAGES=(libgtest-dev openbox icewm wmctrl x11-xserver-utils faketim
 # What a sketch made by new-sketch needs for its own ctest: GoogleTest, and
 # an X server to run on where there is no display.
 EASEL_SKETCH_TEST_PACKAGES=(libgtest-dev xvfb)
-# The benchmarks: Google Benchmark, and XTest and DAMAGE for the client that
-# moves the pointer and watches the windows in the latency benchmark.
-EASEL_BENCH_PACKAGES=(libbenchmark-dev libxtst-dev libxdamage-dev)
+# The benchmarks: Google Benchmark, XTest and DAMAGE for the client that
+# moves the pointer and watches the windows in the latency benchmark, and
+# GLFW and SDL2 for the loops it compares the kit's with.
+EASEL_BENCH_PACKAGES=(libbenchmark-dev libxtst-dev libxdamage-dev libglfw3-dev libsdl2-dev)
 # scripts/test also builds the kit with Clang, the other compiler a user may
 # build it with.
 EASEL_CLANG_PACKAGES=(clang)
@@ -144,12 +145,13 @@ programs_only_testing() {
   fi
 }
 
-# Starts a private Xvfb and exports DISPLAY for it; stop_xvfb ends it.
+# start_xvfb [WIDTHxHEIGHTxDEPTH]: starts a private Xvfb (1280x1024x24 unless
+# given) and exports DISPLAY for it; stop_xvfb ends it.
 EASEL_XVFB_PID=
 start_xvfb() {
-  local numfile
+  local numfile screen=${1:-1280x1024x24}
   numfile=$(mktemp)
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp -noreset 5>"$numfile" >/dev/null 2>&1 &
   EASEL_XVFB_PID=$!
   local i
   for i in $(seq 1 200); do

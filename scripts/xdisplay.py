@@ -127,6 +127,8 @@ _x11 = None
 _IS_VIEWABLE = 2
 _CLIENT_MESSAGE = 33
 _Z_PIXMAP = 2
+_PROP_MODE_REPLACE = 0
+_XA_ATOM = 4
 
 
 def _libx11():
@@ -153,6 +155,7 @@ def _libx11():
         "XDefaultScreen": (i, [p]),
         "XExtendedMaxRequestSize": (ctypes.c_long, [p]),
         "XMaxRequestSize": (ctypes.c_long, [p]),
+        "XChangeProperty": (i, [p, ul, ul, ul, i, i, ctypes.POINTER(ctypes.c_long), i]),
         "XSync": (i, [p, i]),
         "XFlush": (i, [p]),
         "XFree": (i, [p]),
@@ -270,6 +273,20 @@ class XConnection:
         window manager) can; its owner gets no close message."""
         self.x.XDestroyWindow(self.dpy, window)
         self.x.XSync(self.dpy, 0)
+
+    def mark_hidden(self, window, hidden):
+        """Marks the window as GNOME's mutter marks one it minimises but keeps
+        mapped (WM_STATE IconicState and _NET_WM_STATE_HIDDEN), or unmarks it
+        as mutter does when it comes back (NormalState, no states)."""
+        x = self.x
+        wm_state = x.XInternAtom(self.dpy, b"WM_STATE", 0)
+        state = (ctypes.c_long * 2)(3 if hidden else 1, 0)  # IconicState or NormalState, no icon window
+        x.XChangeProperty(self.dpy, window, wm_state, wm_state, 32, _PROP_MODE_REPLACE, state, 2)
+        net_wm_state = x.XInternAtom(self.dpy, b"_NET_WM_STATE", 0)
+        states = (ctypes.c_long * 1)(x.XInternAtom(self.dpy, b"_NET_WM_STATE_HIDDEN", 0))
+        x.XChangeProperty(self.dpy, window, net_wm_state, _XA_ATOM, 32, _PROP_MODE_REPLACE, states,
+                          1 if hidden else 0)
+        x.XSync(self.dpy, 0)
 
     def window_manager_runs(self):
         """Whether a window manager owns the screen's WM_S<n> selection (ICCCM)."""

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "allocation_counter.h"
+#include "frame/glut_window_driver.h"
 #include "frame/glut_window_internal.h"
 #include "sketch/followers.h"
 #include "support/gl_window.h"
@@ -32,14 +33,10 @@ AllocationCounts since(const AllocationCounts& before) {
   return {now.news - before.news, now.mallocs - before.mallocs};
 }
 
-// As GLUT's loop makes a frame: a paced tick that X events cut short is
-// called again once GLUT has dispatched them.
+// As GLUT's loop makes a frame: a tick that X events cut short is called
+// again once GLUT has dispatched them.
 void frame() {
-  easel::glut::idleTick();
-  while (easel::glutWindowState().run.periodOpen) {
-    easel::glut::pumpEvents();
-    easel::glut::idleTick();
-  }
+  easel::glut::tickUntilUpdated();
   easel::glut::displayPass();
 }
 

@@ -5,8 +5,14 @@
 //
 // Lines: "window <X id>" once the window is open, "drawn" after the first
 // display pass, then "exit", "exitEvent", "~app" during exit processing.
-// Option: --exit-code N   the application calls exit(N) itself from update
-//                         once the first frame has been drawn.
+// Options: --exit-code N     the application calls exit(N) itself from update
+//                            once the first frame has been drawn.
+//           --no-auto-clear  auto-clear off from setup: the kit draws every
+//                            frame to the front buffer.
+//           --front-buffer   draw selects GL_FRONT itself before drawing, and
+//                            keeps it (auto-clear on).
+#include <GL/gl.h>
+
 #include <cstdlib>
 
 #include "easel.h"
@@ -18,6 +24,8 @@
 namespace {
 
 int exitCode = -1;  // -1: the application never calls exit itself
+bool noAutoClear = false;
+bool frontBuffer = false;
 
 using easel_test::line;
 
@@ -25,11 +33,16 @@ class ExitProbe : public testApp {
  public:
   ~ExitProbe() override { line("~app"); }
 
+  void setup() override {
+    testApp::setup();
+    if (noAutoClear) ofSetAutoClear(false);
+  }
   void update() override {
     testApp::update();
     if (exitCode >= 0 && ofGetFramesDrawn() > 0) std::exit(exitCode);
   }
   void draw() override {
+    if (frontBuffer) glDrawBuffer(GL_FRONT);
     testApp::draw();
     if (!drawn) {
       drawn = true;
@@ -52,7 +65,11 @@ struct ExitListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!easel_test::Options("exit_probe").option("--exit-code", easel_test::value("N", exitCode)).parse(argc, argv)) {
+  if (!easel_test::Options("exit_probe")
+           .option("--exit-code", easel_test::value("N", exitCode))
+           .flag("--no-auto-clear", noAutoClear)
+           .flag("--front-buffer", frontBuffer)
+           .parse(argc, argv)) {
     return 2;
   }
   // Never removed: it must still listen while exit processing notifies.

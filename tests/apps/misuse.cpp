@@ -7,6 +7,12 @@
 //                        ends on the first frame with status 0
 //   --before-window      drawing and window settings before ofOpenWindow;
 //                        the sketch ends on its first frame with status 0
+//   --draw-in WHERE      two rectangles in setup, update (from the sixth
+//                        frame on), exit or draw; the sketch ends on its
+//                        tenth frame with status 0
+//   --auto-clear-off     with --draw-in: auto-clear off from setup on
+#include <string>
+
 #include "easel.h"
 #include "support/app_options.h"
 #include "support/app_output.h"
@@ -37,6 +43,37 @@ class First : public ofBaseApp {
   bool startAnother;
 };
 
+// Draws where it is told to, and ends on the tenth frame.
+class Drawer : public ofBaseApp {
+ public:
+  Drawer(std::string where, bool autoClearOff) : where(std::move(where)), autoClearOff(autoClearOff) {}
+  ~Drawer() override { line("~app"); }
+  void setup() override {
+    if (autoClearOff) ofSetAutoClear(false);
+    if (where == "setup") squares();
+  }
+  // From the sixth frame on: past the frames the kit clears with auto-clear off.
+  void update() override {
+    if (where == "update" && ofGetFramesDrawn() >= 6) squares();
+  }
+  void draw() override {
+    if (where == "draw") squares();
+    if (ofGetFramesDrawn() >= 9) ofAppGlutWindow::terminateApp();
+  }
+  void exit() override {
+    if (where == "exit") squares();
+    line("exit");
+  }
+
+ private:
+  void squares() {
+    ofDrawRect(10, 10, 20, 20);
+    ofDrawRect(40, 10, 20, 20);
+  }
+  std::string where;
+  bool autoClearOff;
+};
+
 struct ExitListener {
   void onExit(ofEventArgs&) { line("exitEvent"); }
 };
@@ -44,11 +81,13 @@ struct ExitListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool noWindow = false, secondStart = false, beforeWindow = false;
+  bool noWindow = false, secondStart = false, beforeWindow = false, autoClearOff = false;
+  std::string drawIn;
   easel_test::Options options("misuse");
   options.flag("--no-window", noWindow).flag("--second-start", secondStart).flag("--before-window", beforeWindow);
+  options.option("--draw-in", easel_test::value("WHERE", drawIn)).flag("--auto-clear-off", autoClearOff);
   if (!options.parse(argc, argv)) return 2;
-  if (noWindow + secondStart + beforeWindow != 1) {
+  if (noWindow + secondStart + beforeWindow + !drawIn.empty() != 1) {
     line("misuse: give exactly one option");
     line(options.usage());
     return 2;
@@ -69,6 +108,10 @@ int main(int argc, char** argv) {
   }
   ofAppGlutWindow window;
   ofOpenWindow(&window, 200, 200, OF_SCREEN_WINDOW);
+  if (!drawIn.empty()) {
+    ofStartApp(new Drawer(drawIn, autoClearOff));
+    return 0;
+  }
   ofStartApp(new First(secondStart));
   return 0;
 }

@@ -8,8 +8,6 @@
 
 #include "example_checks.h"
 #include "examples/screen.cpp"
-#include "frame/platform.h"
-#include "window_title.h"
 
 namespace {
 
@@ -23,8 +21,6 @@ constexpr Rgba kSquare{250, 200, 60, 255};
 constexpr Rgba kMarker{255, 80, 80, 255};
 constexpr int kBorderWidth = 6;  // pixels, along every edge
 constexpr int kMarkerSide = 12;
-
-std::string caption() { return example_test::windowTitle(easel::platform::currentWindow()); }
 
 std::string expectedCaption(int width, int height, bool full, bool hidden) {
   return "screen: " + std::to_string(width) + " x " + std::to_string(height) + ", " +
@@ -95,7 +91,7 @@ TEST(ScreenExample, TheBorderTheSquareAndTheCaptionFollowTheWindowsSize) {
   {
     SCOPED_TRACE("500 x 500, as opened");
     expectBorderAndSquare(harness.picture(), 500, 500);
-    EXPECT_EQ(caption(), expectedCaption(500, 500, false, false));
+    EXPECT_EQ(harness.title(), expectedCaption(500, 500, false, false));
   }
   const int sizes[][2] = {{320, 200}, {240, 420}, {640, 480}};
   for (const auto& size : sizes) {
@@ -103,7 +99,7 @@ TEST(ScreenExample, TheBorderTheSquareAndTheCaptionFollowTheWindowsSize) {
     harness.resize(size[0], size[1]);
     harness.step();
     expectBorderAndSquare(harness.picture(), size[0], size[1]);
-    EXPECT_EQ(caption(), expectedCaption(size[0], size[1], false, false));
+    EXPECT_EQ(harness.title(), expectedCaption(size[0], size[1], false, false));
   }
 }
 
@@ -128,7 +124,7 @@ TEST(ScreenExample, FGoesFullScreenAndBackAndWReturnsToAWindow) {
         << ofWindowHeight();
     EXPECT_EQ(glutGet(GLUT_FULL_SCREEN), press.full ? 1 : 0);
     expectBorderAndSquare(harness.picture(), width, height);
-    EXPECT_EQ(caption(), expectedCaption(width, height, press.full, false));
+    EXPECT_EQ(harness.title(), expectedCaption(width, height, press.full, false));
   }
   // W in a window does nothing.
   harness.pressKey('w');
@@ -149,7 +145,7 @@ TEST(ScreenExample, HHidesThePointerAndDrawsAMarkerWhereItIsUntilHShowsItAgain) 
 
   harness.pressKey('h');
   EXPECT_EQ(glutGet(GLUT_WINDOW_CURSOR), GLUT_CURSOR_NONE);
-  EXPECT_EQ(caption(), expectedCaption(500, 500, false, true));
+  EXPECT_EQ(harness.title(), expectedCaption(500, 500, false, true));
   harness.step();
   const int half = kMarkerSide / 2;
   const auto first = harness.checkRect(120 - half, 380 - half, kMarkerSide, kMarkerSide, kMarker);
@@ -169,7 +165,7 @@ TEST(ScreenExample, HHidesThePointerAndDrawsAMarkerWhereItIsUntilHShowsItAgain) 
 
   harness.pressKey('H');
   EXPECT_EQ(glutGet(GLUT_WINDOW_CURSOR), GLUT_CURSOR_LEFT_ARROW);
-  EXPECT_EQ(caption(), expectedCaption(500, 500, false, false));
+  EXPECT_EQ(harness.title(), expectedCaption(500, 500, false, false));
   harness.step();
   EXPECT_EQ(pixelsOf(harness.picture(), kMarker), 0) << "the marker stayed with the pointer shown again";
 }
@@ -194,7 +190,7 @@ TEST(ScreenExample, EscapeInFullScreenEndsTheRunAndTheNextRunHasAWindowAgain) {
   next.step();
   EXPECT_EQ(glutGet(GLUT_FULL_SCREEN), 0);
   expectBorderAndSquare(next.picture(), 500, 500);
-  EXPECT_EQ(caption(), expectedCaption(500, 500, false, false));
+  EXPECT_EQ(next.title(), expectedCaption(500, 500, false, false));
 }
 
 }  // namespace

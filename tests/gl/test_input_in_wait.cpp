@@ -1,11 +1,13 @@
-// Input that arrives while a paced tick waits reaches the update right after
-// the wait, and the period keeps one update and one frame whatever arrives.
-// Real X events from a connection of the test's own, under GLUT's own loop
-// order (events and display work, then the idle callback), and the clock
-// seam for storms, where the count must be exact.
+// Input that arrives while a paced tick waits, or while a frame is drawn,
+// paced or not, reaches the update right after, and the period keeps one
+// update and one frame whatever arrives. Real X events from a connection of
+// the test's own, under GLUT's own loop order (events and display work, then
+// the idle callback), and the clock seam for storms, where the count must be
+// exact.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +29,16 @@ easel::GlutWindowState& state() { return easel::glutWindowState(); }
 class PointerReader : public ofBaseApp {
  public:
   void update() override { log.push_back("update " + std::to_string(mouseX) + "," + std::to_string(mouseY)); }
-  void draw() override { log.push_back("draw"); }
+  void draw() override {
+    log.push_back("draw");
+    if (duringDraw) {
+      const std::function<void()> once = std::move(duringDraw);
+      duringDraw = nullptr;
+      once();
+    }
+  }
   std::vector<std::string> log;
+  std::function<void()> duringDraw;  // run by the next draw, once
   int updates() const { return count("update"); }
   int draws() const { return count("draw"); }
 
@@ -102,6 +112,43 @@ TEST_F(InputInWait, PointerMovedDuringTheWaitReachesTheUpdateRightAfterIt) {
   ASSERT_FALSE(app.log.empty());
   EXPECT_EQ(app.log.front(), "update 123,45") << "the first update after the move must see it: " << ::testing::PrintToString(app.log);
 }
+
+// Where a move lands while the frame is drawn.
+struct ArrivalRow {
+  const char* name;
+  float rate;       // frames a second, 0 unpaced
+  bool readByXlib;  // Xlib has read it off the connection before the tick looks
+};
+void PrintTo(const ArrivalRow& row, std::ostream* out) { *out << row.name; }
+
+class InputWhileDrawing : public InputInWait, public ::testing::WithParamInterface<ArrivalRow> {};
+
+TEST_P(InputWhileDrawing, PointerMovedWhileTheFrameIsDrawnReachesTheNextUpdate) {
+  const ArrivalRow row = GetParam();
+  // Paced, a long period: the tick after the frame waits, and the move must
+  // end that wait, not the one a period later.
+  easel_test::glWindow().setTargetRate(row.rate);
+  turnUntilUpdates(1);
+  app.log.clear();
+  const unsigned long window = easel::platform::currentWindow();
+  app.duringDraw = [window, row] {
+    x_client::moveOver(window, 123, 45);
+    ASSERT_TRUE(x_client::waitUntilReadable(10.0));
+    if (row.readByXlib) {
+      ASSERT_TRUE(x_client::readIntoQueue());
+    }
+  };
+  turnUntilUpdates(1);  // the owed frame, drawn while the move arrives, then the next update
+
+  EXPECT_EQ(app.log, (std::vector<std::string>{"draw", "update 123,45"}))
+      << "the update after the frame must see the move, and no frame may come without its update";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, InputWhileDrawing,
+    ::testing::Values(ArrivalRow{"unpacedOnTheConnection", 0.0f, false}, ArrivalRow{"unpacedReadByXlib", 0.0f, true},
+                      ArrivalRow{"pacedOnTheConnection", 2.0f, false}, ArrivalRow{"pacedReadByXlib", 2.0f, true}),
+    [](const ::testing::TestParamInfo<ArrivalRow>& info) { return std::string(info.param.name); });
 
 TEST_F(InputInWait, AStormOfInputDuringTheWaitsKeepsOneUpdateAndOneDrawPerPeriod) {
   fake::useFakeClock(5000);

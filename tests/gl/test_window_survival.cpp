@@ -2,7 +2,7 @@
 // screen asked for and cancelled before a pass, a second window object, a
 // size beyond what GL draws imposed by another client, a size claimed by
 // another client's ConfigureNotify, of the window or of the screen, and the
-// geometry query Mesa makes of a window that is gone.
+// geometry query Mesa makes of the window, guarded for that window alone.
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,17 +205,22 @@ TEST_F(RunningWindow, AConfigureNotifySentByAnotherClientChangesNothing) {
   easel_test::EventRecorder recorder(journal);
   state().window.attachedApp = &app;
   const Window window = static_cast<Window>(state().window.nativeWindow);
-  // Claims no real resize makes: nothing at all, far beyond what X or GL
-  // take, and a plausible size the window does not have.
-  const int claims[][2] = {{0, 0}, {65535, 65535}, {800, 600}};
+  // Claims no real resize makes: sizes that keep one side of the real size
+  // (kSide: the window's side as it is then), nothing at all, far beyond
+  // what X or GL take, and a plausible size the window does not have.
+  constexpr int kSide = -1;
+  const int claims[][2] = {{300, kSide}, {kSide, 300}, {0, 0}, {65535, 65535}, {800, 600}};
   int side = easel_test::kWindowSize;
   for (const auto& claim : claims) {
-    SCOPED_TRACE(std::to_string(claim[0]) + "x" + std::to_string(claim[1]));
+    const int claimedWidth = claim[0] == kSide ? side : claim[0];
+    const int claimedHeight = claim[1] == kSide ? side : claim[1];
+    SCOPED_TRACE(std::to_string(claimedWidth) + "x" + std::to_string(claimedHeight) + " on " + std::to_string(side) +
+                 "x" + std::to_string(side));
     journal.lines.clear();
     {
       OtherClient other;
       ASSERT_NE(other.display(), nullptr);
-      other.claimSize(window, claim[0], claim[1]);
+      other.claimSize(window, claimedWidth, claimedHeight);
     }
     // GLUT has had the event once a pass drew after it; whatever the kit
     // asked of the server because of it has come back once a resize asked
@@ -290,59 +296,135 @@ TEST_F(RunningWindow, AScreenSizeClaimedByAnotherClientChangesNothing) {
   }
 }
 
+// What a geometry query answers, or leaves, in its outputs.
+struct Geometry {
+  int status = -1;
+  Window root = 7;  // what each output holds before the query
+  int x = 1234567;
+  int y = 1234567;
+  unsigned width = 0xdeadbeef;
+  unsigned height = 0xdeadbeef;
+  unsigned border = 99;
+  unsigned depth = 99;
+
+  bool operator==(const Geometry& o) const {
+    return status == o.status && root == o.root && x == o.x && y == o.y && width == o.width && height == o.height &&
+           border == o.border && depth == o.depth;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << "status " << g.status << ", " << g.width << "x" << g.height << " at " << g.x << "," << g.y
+             << " root " << g.root << " border " << g.border << " depth " << g.depth;
+}
+
+using GeometryQuery = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+
+Geometry ask(GeometryQuery query, Display* display, Drawable drawable) {
+  Geometry g;
+  g.status = query(display, drawable, &g.root, &g.x, &g.y, &g.width, &g.height, &g.border, &g.depth);
+  return g;
+}
+
+// The XGetGeometry the kit exports: from the program with a static kit,
+// from libeasel with a shared one. That Mesa's lookup reaches it is
+// test_geometry_query.py's.
+GeometryQuery kitsGeometryQuery() {
+  Dl_info kitFile{};
+  if (dladdr(reinterpret_cast<void*>(&ofGetFramesDrawn), &kitFile) == 0) return nullptr;
+  void* kit = dlopen(kitFile.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  const auto query = reinterpret_cast<GeometryQuery>(dlsym(kit != nullptr ? kit : RTLD_DEFAULT, "XGetGeometry"));
+  if (kit != nullptr) dlclose(kit);
+  return query;
+}
+
+GeometryQuery xlibsGeometryQuery() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  const auto query = reinterpret_cast<GeometryQuery>(xlib != nullptr ? dlsym(xlib, "XGetGeometry") : nullptr);
+  if (xlib != nullptr) dlclose(xlib);
+  return query;
+}
+
 }  // namespace
 
 // Mesa's software rasteriser sizes its buffers from XGetGeometry without
-// looking at the status or its own limits; after another client destroys
-// the window that query fails, and what it leaves in the outputs must be a
-// size Mesa can draw, not whatever was on the stack; after another client
-// makes the window larger than GL draws, no more than GL draws. The kit's own query, from the program
-// with a static kit and from libeasel with a shared one; that Mesa's lookup
-// reaches it in a sketch is test_geometry_query.py's.
-TEST_F(RunningWindow, AGeometryQueryAnswersADrawableSizeOnAWindowThatIsGoneOrTooLarge) {
-  using Query = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
-  Dl_info kitFile{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&ofGetFramesDrawn), &kitFile), 0);
-  void* kit = dlopen(kitFile.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  const auto query = reinterpret_cast<Query>(dlsym(kit != nullptr ? kit : RTLD_DEFAULT, "XGetGeometry"));
-  if (kit != nullptr) dlclose(kit);
-  ASSERT_NE(query, nullptr);
-
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 40, 30, 0, 0, 0);
-  XDestroyWindow(display, gone);
-  XSync(display, False);
-  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-
-  Window root = 7;
-  int x = 1234567, y = 1234567;
-  unsigned width = 0xdeadbeef, height = 0xdeadbeef, border = 99, depth = 99;
-  EXPECT_EQ(query(display, gone, &root, &x, &y, &width, &height, &border, &depth), 0);
-  EXPECT_EQ(width, 1u);
-  EXPECT_EQ(height, 1u);
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(y, 0);
-
-  // A window that exists still answers with its own size.
-  const auto shown = static_cast<Window>(glXGetCurrentDrawable());
-  EXPECT_NE(query(display, shown, &root, &x, &y, &width, &height, &border, &depth), 0);
-  EXPECT_EQ(width, static_cast<unsigned>(easel_test::kWindowSize));
-  EXPECT_EQ(height, static_cast<unsigned>(easel_test::kWindowSize));
-
-  // One larger than GL draws answers the largest GL draws; the kit itself
-  // still learns the server's size.
+// looking at the status or its own limits. For the kit's window, asked on
+// GLUT's connection as Mesa asks, the kit's query answers what Mesa can
+// draw: 1 by 1 once the window is gone (not whatever was on the stack), and
+// no more than GL draws when the server has more. Everything else in the
+// process gets Xlib's answer, outputs left as Xlib leaves them: the host's
+// pixmaps, windows and root, and the kit's window on another connection.
+TEST_F(RunningWindow, AGeometryQueryIsGuardedForTheKitsWindowAlone) {
+  const GeometryQuery kits = kitsGeometryQuery();
+  const GeometryQuery xlib = xlibsGeometryQuery();
+  ASSERT_NE(kits, nullptr);
+  ASSERT_NE(xlib, nullptr);
+  ASSERT_NE(kits, xlib);
+  Display* glut = glXGetCurrentDisplay();
+  const auto kitWindow = static_cast<Window>(state().window.nativeWindow);
+  ASSERT_EQ(easel::platform::watchedWindow(), kitWindow);
   const int largestWidth = state().window.largestWidth;
   const int largestHeight = state().window.largestHeight;
-  ASSERT_LT(largestWidth, 32767);
-  const Window huge = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 32767, 32767, 0, 0, 0);
-  XSync(display, False);
-  EXPECT_NE(query(display, huge, &root, &x, &y, &width, &height, &border, &depth), 0);
-  EXPECT_EQ(width, static_cast<unsigned>(largestWidth));
-  EXPECT_EQ(height, static_cast<unsigned>(largestHeight));
-  EXPECT_TRUE(easel::platform::windowHasSize(huge, 32767, 32767));
-  XDestroyWindow(display, huge);
 
+  Display* host = XOpenDisplay(nullptr);
+  ASSERT_NE(host, nullptr);
+  const Window hostRoot = DefaultRootWindow(host);
+  const Pixmap wide = XCreatePixmap(host, hostRoot, 20000, 8, static_cast<unsigned>(DefaultDepth(host, 0)));
+  const Window huge = XCreateSimpleWindow(host, hostRoot, 0, 0, 32767, 32767, 0, 0, 0);
+  const Window gone = XCreateSimpleWindow(host, hostRoot, 0, 0, 40, 30, 0, 0, 0);
+  XDestroyWindow(host, gone);
+  XSync(host, False);
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  struct Row {
+    const char* name;
+    Drawable drawable;
+  };
+  const Row rows[] = {
+      {"the host's pixmap of 20000 by 8", wide},
+      {"the host's root", hostRoot},
+      {"the host's window of 32767 by 32767", huge},
+      {"the host's window that is gone", gone},
+      {"the kit's window on the host's connection", kitWindow},
+  };
+  // The largest GL draws, and a limit below the screen and the window, so
+  // that a cut would show on every drawable.
+  const int limits[][2] = {{largestWidth, largestHeight}, {100, 80}};
+  for (const auto& limit : limits) {
+    SCOPED_TRACE("limit " + std::to_string(limit[0]) + "x" + std::to_string(limit[1]));
+    easel::platform::advertiseLargestSize(kitWindow, limit[0], limit[1]);
+    const Geometry mine = ask(kits, glut, kitWindow);
+    EXPECT_NE(mine.status, 0);
+    EXPECT_EQ(mine.width, static_cast<unsigned>(std::min(limit[0], easel_test::kWindowSize)));
+    EXPECT_EQ(mine.height, static_cast<unsigned>(std::min(limit[1], easel_test::kWindowSize)));
+    EXPECT_TRUE(easel::platform::windowHasSize(kitWindow, easel_test::kWindowSize, easel_test::kWindowSize))
+        << "the kit itself learns the server's size";
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      EXPECT_EQ(ask(kits, host, row.drawable), ask(xlib, host, row.drawable));
+    }
+    EXPECT_EQ(ask(kits, host, wide).width, 20000u);
+    EXPECT_EQ(ask(kits, host, gone).width, Geometry{}.width) << "a failed query leaves the outputs alone";
+  }
+  easel::platform::advertiseLargestSize(kitWindow, largestWidth, largestHeight);
+  XFreePixmap(host, wide);
+  XDestroyWindow(host, huge);
+  XSync(host, False);
   XSetErrorHandler(before);
-  XCloseDisplay(display);
+
+  // The kit's window gone: a window of GLUT's connection watched in its
+  // place is destroyed by another client.
+  const Window stand = XCreateSimpleWindow(glut, DefaultRootWindow(glut), 0, 0, 40, 30, 0, 0, 0);
+  XSync(glut, False);
+  easel::platform::watchWindow(stand);
+  XDestroyWindow(host, stand);
+  XSync(host, False);
+  const Geometry mine = ask(kits, glut, stand);
+  easel::platform::watchWindow(kitWindow);
+  XCloseDisplay(host);
+  EXPECT_EQ(mine.status, 0);
+  EXPECT_EQ(mine.width, 1u);
+  EXPECT_EQ(mine.height, 1u);
+  EXPECT_EQ(mine.x, 0);
+  EXPECT_EQ(mine.y, 0);
+  EXPECT_FALSE(easel::platform::windowGone()) << "watching the kit's window again";
 }

@@ -40,6 +40,11 @@ bool waitUntilReadable(double seconds) {
   return poll(&connection, 1, static_cast<int>(seconds * 1000.0)) == 1;
 }
 
+bool readIntoQueue() {
+  Display* glut = glXGetCurrentDisplay();
+  return glut != nullptr && XEventsQueued(glut, QueuedAfterReading) > 0;
+}
+
 void exposeAndMoveUntil(unsigned long window, const std::atomic<bool>& stop) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;

@@ -1,7 +1,7 @@
-// Reading the picture back: the four corners with auto-clear on and off,
-// front-buffer drawing accumulating as shown, and what the colour check says
+// Reading the window back: the four corners with auto-clear on and off,
+// front-buffer drawing accumulating as shown, what the colour check says
 // when it fails on a picture read back (the checks on their own are unit
-// tests, tests/unit/test_picture.cpp).
+// tests, tests/unit/test_picture.cpp), and the window's title.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +173,45 @@ TEST(ColourCheckMessage, WithAutoClearOnNeverNamesTheClearedFrames) {
   const ColourCheck wrong = harness.checkRect(0, 0, kCornerSide, kCornerSide, kCornerColours[1]);
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.message().find("auto-clear"), std::string::npos) << wrong.message();
+}
+
+// Counts its updates in the window's title, as a sketch that shows a counter
+// or a state there does.
+class CountingTitle : public ofBaseApp {
+ public:
+  void update() override { ofSetCaption("update " + std::to_string(++updates)); }
+  int updates = 0;
+};
+
+TEST(Title, IsWhatTheServerHasAfterEachCallAndALaterRunStartsWithNone) {
+  {
+    SketchHarness sketch;
+    EXPECT_THROW(sketch.title(), std::logic_error);
+    sketch.start<CountingTitle>();
+    EXPECT_EQ(sketch.title(), "update 1");  // start runs the first update
+    sketch.step();                          // the first frame is a display pass only
+    EXPECT_EQ(sketch.title(), "update 1");
+    sketch.step(3);
+    EXPECT_EQ(sketch.title(), "update 4");
+    sketch.finish();
+    EXPECT_EQ(sketch.title(), "update 4");  // the window stays, and so does its title
+  }
+  // The window back as open leaves it: with an empty title.
+  SketchHarness next;
+  next.start(nullptr);
+  EXPECT_EQ(next.title(), "");
+  next.step();
+  EXPECT_EQ(next.title(), "");
+}
+
+TEST(Title, GivesTheCaptionsBytesBackUtf8AndAll) {
+  class Caption : public ofBaseApp {
+   public:
+    void setup() override { ofSetCaption("\xC3\xA9t\xC3\xA9 \xE2\x9C\x93 100%"); }  // "été ✓ 100%"
+  };
+  SketchHarness sketch;
+  sketch.start<Caption>();
+  EXPECT_EQ(sketch.title(), "\xC3\xA9t\xC3\xA9 \xE2\x9C\x93 100%");
 }
 
 }  // namespace

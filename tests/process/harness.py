@@ -49,10 +49,13 @@ class Program:
             r.start()
 
     def _read(self, stream, sink, raw_sink):
-        for raw in iter(stream.readline, b""):
-            with self._lock:
-                raw_sink.extend(raw)
-                sink.append(raw.decode(errors="replace").rstrip("\n"))
+        # The reader owns its pipe: closed once read to its end, so that no
+        # ResourceWarning is left for the garbage collector to print.
+        with stream:
+            for raw in iter(stream.readline, b""):
+                with self._lock:
+                    raw_sink.extend(raw)
+                    sink.append(raw.decode(errors="replace").rstrip("\n"))
 
     def output(self):
         with self._lock:
@@ -110,6 +113,10 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        # The pipes reach their end as the program goes; a child it forked
+        # may still hold them, and its reader closes them when it lets go.
+        for r in self._readers:
+            r.join(timeout=5)
 
 
 def run_command(cmd, cwd=None, env=None, check=True):

@@ -3,8 +3,10 @@ standard error naming the display; when the X server goes away under a
 running sketch it ends promptly with a non-zero status instead of hanging or
 spinning, and the exit handler still runs once."""
 import os
+import shutil
 import signal
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,12 +23,14 @@ def assert_no_sanitizer_report(test, lines):
 
 class NoDisplay(unittest.TestCase):
 
-    def run_without_server(self, display):
+    def run_without_server(self, display, path=None):
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         env.pop("XAUTHORITY", None)
         if display is not None:
             env["DISPLAY"] = display
+        if path is not None:
+            env["PATH"] = path
         p = harness.Program("followers", env=env)
         try:
             code = p.wait_exit()
@@ -46,10 +50,29 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(code, 1, p.stderr())
                 self.assertEqual(len(p.stderr()), 2, p.stderr())
                 self.assertEqual(p.stderr()[0], line)
-                # Then what to run instead, for the one who meets this first.
-                for way in ("easel-with-display", "ctest", "./scripts/run --headless"):
-                    self.assertIn(way, p.stderr()[1])
+                # Then what to do instead, for the one who meets this first,
+                # runnable from where they stand: the wrapper not on PATH is
+                # named by its path in the kit's source tree.
+                hint = p.stderr()[1]
+                wrapper = os.path.join(harness.SOURCE_DIR, "scripts", "easel-with-display")
+                self.assertIn(f"run the program under {wrapper}, which starts a private Xvfb", hint)
+                self.assertIn("a sketch's tests through ctest do that themselves", hint)
+                self.assertIn(os.path.join(harness.SOURCE_DIR, "scripts", "run") + " --headless", hint)
+                # A DISPLAY with no server behind it may be stale: unset it.
+                self.assertEqual("unset DISPLAY" in hint, bool(display), hint)
                 self.assertEqual(p.stdout_bytes(), b"")
+
+    def test_the_hint_names_the_wrapper_alone_where_it_is_on_path(self):
+        folder = tempfile.mkdtemp(prefix="easel-path-")
+        try:
+            stand_in = os.path.join(folder, "easel-with-display")
+            with open(stand_in, "w") as f:
+                f.write("#!/bin/sh\nexit 0\n")
+            os.chmod(stand_in, 0o755)
+            _code, p = self.run_without_server(None, path=folder + os.pathsep + os.environ.get("PATH", ""))
+        finally:
+            shutil.rmtree(folder)
+        self.assertIn("run the program under easel-with-display, which", p.stderr()[1])
 
 
 class SilentServer(harness.XvfbTestCase):

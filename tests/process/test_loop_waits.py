@@ -1,8 +1,8 @@
-"""How the loop waits, read from the sketch's own counts: a paced sketch
-that reads the pointer in update shows a move in the first frame after it;
-a window that is covered or minimised gets no updates it cannot draw and
-costs next to no CPU, ends at once on a signal and draws again as soon as it
-shows."""
+"""How the loop waits, read from the sketch's own counts: a sketch that
+reads the pointer in update shows a move in the first frame after it, paced
+or not; a window that is covered, minimised or marked hidden draws nothing,
+goes on updating at its target rate (once per 16 ms unpaced) at next to no
+CPU, ends at once on a signal and draws again as soon as it shows."""
 import os
 import random
 import shutil
@@ -18,9 +18,15 @@ import harness  # noqa: E402
 from test_desktops import WindowManager  # noqa: E402
 
 HIDDEN_SECONDS = 2.0
-# A hidden window that spins makes some 300,000 updates a second here; one
-# that waits makes none. Load can only lower either.
-MOST_HIDDEN_UPDATES = 1000
+# Unpaced, a hidden window updates once per 16 ms period.
+UNDRAWN_PERIOD = 0.016
+# A hidden window that spins makes some 300,000 updates a second here (one
+# that GLUT goes on drawing, about 1,000); one that waits, its rate. Load can
+# only lower either: the most a hidden stretch may have is its rate's share
+# and a fifth more, the least a sixth of it (a loop that stops updating
+# while hidden makes none).
+MOST_EXTRA = 1.2
+LEAST_SHARE = 1 / 6
 # CPU seconds over the hidden stretch: spinning costs all of it, waiting
 # almost nothing; load cannot add CPU time to a process that waits.
 MOST_HIDDEN_CPU = 0.25 * HIDDEN_SECONDS
@@ -60,8 +66,8 @@ def wait_frames_beyond(p, frames):
 
 class PointerInUpdate(harness.XvfbTestCase):
 
-    def test_a_paced_sketch_that_reads_the_pointer_in_update_shows_a_move_in_the_next_frame(self):
-        p = self.start("loop_probe", "--rate", "60", "--pointer")
+    def check_move_drawn_in_the_next_frame(self, rate):
+        p = self.start("loop_probe", "--rate", str(rate), "--pointer")
         window = window_of(p)
         p.wait_for(lambda lines: any(l.startswith("draw ") for l in lines), what="a first frame", stream="stderr")
         rng = random.Random(21)
@@ -74,23 +80,30 @@ class PointerInUpdate(harness.XvfbTestCase):
         p.kill()
 
         moves = {}  # frames drawn when a move came -> (x, y, owed) of the last such move
-        drawn = {}  # frame number -> (x, y) of its square
+        drawn = {}  # frame number -> (x, y) of its square, for the frames that moved it
         for line in p.stderr():
             parts = line.split()
             if parts[0] == "move":
                 moves[int(parts[4])] = (int(parts[1]), int(parts[2]), int(parts[6]))
             elif parts[0] == "draw":
                 drawn[int(parts[1])] = (int(parts[2]), int(parts[3]))
-        in_wait = {f: m for f, m in moves.items() if m[2] == 0}
-        # A move while no frame was owed came while the tick waited: the
-        # update after the wait reads it, and the very next frame shows it.
-        # (One that came between an update and its frame can only show in
-        # the frame after that one.)
-        self.assertTrue(in_wait, f"no move arrived during a wait: {sorted(moves.items())}")
-        for frame, (x, y, _) in sorted(in_wait.items()):
+        before_update = {f: m for f, m in moves.items() if m[2] == 0}
+        # A move dispatched while no frame was owed came before the next
+        # update (during the pacing wait, or paced or not while the last
+        # frame was drawn): that update reads it, and the very next frame
+        # shows it. (One that came between an update and its frame can only
+        # show in the frame after that one.)
+        self.assertTrue(before_update, f"no move was dispatched before the update after it: {sorted(moves.items())}")
+        for frame, (x, y, _) in sorted(before_update.items()):
             self.assertEqual(drawn.get(frame + 1), (x, y),
-                             f"move to {x} {y} after frame {frame}; frames: "
+                             f"move to {x} {y} after frame {frame}; frames that moved the square: "
                              f"{[(n, drawn.get(n)) for n in range(frame, frame + 3)]}")
+
+    def test_a_paced_sketch_that_reads_the_pointer_in_update_shows_a_move_in_the_next_frame(self):
+        self.check_move_drawn_in_the_next_frame(60)
+
+    def test_an_unpaced_sketch_that_reads_the_pointer_in_update_shows_a_move_in_the_next_frame(self):
+        self.check_move_drawn_in_the_next_frame(0)
 
 
 class HiddenWindowTests:
@@ -111,15 +124,19 @@ class HiddenWindowTests:
         time.sleep(0.3)  # the last frames before the window went out of sight
         updates_before, frames_before = counts(p)
         cpu_before = cpu_seconds(p.proc.pid)
+        began = time.monotonic()
         time.sleep(HIDDEN_SECONDS)
         updates_after, frames_after = counts(p)
+        hidden = time.monotonic() - began
         cpu = cpu_seconds(p.proc.pid) - cpu_before
-        print(f"rate {rate} hidden {HIDDEN_SECONDS} s: {updates_after - updates_before} updates, "
-              f"{frames_after - frames_before} frames, {cpu:.2f} s CPU")
-        # Paced, a loop that updates without drawing makes the rate's
-        # updates (some 120 here); one that waits makes none.
-        most = MOST_HIDDEN_UPDATES if rate == 0 else rate * HIDDEN_SECONDS / 4
-        self.assertLess(updates_after - updates_before, most)
+        updates = updates_after - updates_before
+        print(f"rate {rate} hidden {hidden:.2f} s: {updates} updates, {frames_after - frames_before} frames, "
+              f"{cpu:.2f} s CPU")
+        # The sketch's logic goes on at its rate; nothing is drawn.
+        expected = hidden * (rate if rate != 0 else 1 / UNDRAWN_PERIOD)
+        self.assertGreater(updates, expected * LEAST_SHARE, "a hidden window stopped updating")
+        self.assertLess(updates, expected * MOST_EXTRA + 2, "a hidden window updated faster than its rate")
+        self.assertEqual(frames_after, frames_before, "a hidden window drew frames")
         self.assertLess(cpu, MOST_HIDDEN_CPU)
         # Shown again, it draws again.
         self.show(window)
@@ -131,10 +148,10 @@ class HiddenWindowTests:
         p.wait_exit(timeout=harness.DEADLINE)
         return p
 
-    def test_a_hidden_window_waits_unpaced(self):
+    def test_a_hidden_window_rests_and_keeps_updating_unpaced(self):
         self.check_hidden(0)
 
-    def test_a_hidden_window_waits_paced(self):
+    def test_a_hidden_window_rests_and_keeps_updating_paced(self):
         self.check_hidden(60)
 
 
@@ -149,6 +166,20 @@ class CoveredOnABareServer(HiddenWindowTests, harness.XvfbTestCase):
 
     def show(self, window):
         self.cover.kill()
+
+
+class MarkedHiddenOnABareServer(HiddenWindowTests, harness.XvfbTestCase):
+    """GNOME's mutter minimises a window by marking it (WM_STATE IconicState,
+    _NET_WM_STATE_HIDDEN) and keeps it mapped, so GLUT goes on drawing: the
+    marks, set here as mutter sets them, are what says it is out of sight."""
+
+    def hide(self, window):
+        with harness.xdisplay.XConnection(self.x.display) as x:
+            x.mark_hidden(window, True)
+
+    def show(self, window):
+        with harness.xdisplay.XConnection(self.x.display) as x:
+            x.mark_hidden(window, False)
 
 
 class MinimisedUnderOpenbox(HiddenWindowTests, WindowManager, harness.XvfbTestCase):

@@ -6,8 +6,8 @@ import harness
 
 
 class Misuse(harness.XvfbTestCase):
-    def run_misuse(self, mode):
-        p = self.start("misuse", mode)
+    def run_misuse(self, *mode):
+        p = self.start("misuse", *mode)
         code = p.wait_exit()
         return code, p.stderr(), p.stdout_bytes()
 
@@ -38,6 +38,22 @@ class Misuse(harness.XvfbTestCase):
             "(caption, target rate, size, full screen, cursor) belong in setup"])
         self.assertEqual(err[2:], ["setup", "exit", "exitEvent", "~app"])
         self.assertEqual(out, b"")
+
+    def test_drawing_the_next_frame_clears_is_named_once(self):
+        note = ("easel: ofDrawRect was called outside draw (in setup, update or an input handler), so what it "
+                "drew is never shown: the next frame clears the window before showing it (with auto-clear off, the "
+                "first three frames and the three after a resize do); drawing belongs in draw or a drawEvent "
+                "listener")
+        # Drawing in exit is not lost to a frame: none comes after it.
+        rows = [("setup", False, True), ("update", False, True), ("exit", False, False), ("draw", False, False),
+                # Auto-clear off: the first frames are cleared, later ones keep what update draws.
+                ("setup", True, True), ("update", True, False)]
+        for where, auto_clear_off, noted in rows:
+            with self.subTest(where=where, auto_clear_off=auto_clear_off):
+                code, err, out = self.run_misuse("--draw-in", where, *(["--auto-clear-off"] if auto_clear_off else []))
+                self.assertEqual(code, 0, err)
+                self.assertEqual(err, ([note] if noted else []) + ["exit", "exitEvent", "~app"])
+                self.assertEqual(out, b"")
 
     def test_a_window_opened_directly_names_no_setting(self):
         # open applies the drawing defaults through the setters themselves.

@@ -51,6 +51,8 @@ DESKTOP_TOOLS = {"openbox", "icewm", "wmctrl", "x11-xserver-utils", "faketime"}
 # The other compiler, which scripts/test builds the kit with too.
 CLANG = {"clang"}
 TEST_TOOLS = {"libgtest-dev", "libbenchmark-dev"} | DESKTOP_TOOLS | CLANG
+# The other kits' loops the latency benchmark compares the kit's with: only the benchmarks need them.
+OTHER_KITS = {"libglfw3-dev", "libsdl2-dev"}
 XVFB_TOOLS = {"xvfb", "xdotool", "x11-utils", "x11-apps"}
 BUILD_TOOLS = {"cmake", "g++", "libglut-dev", "libpoco-dev", "libgl1-mesa-dri"}
 
@@ -129,8 +131,8 @@ class WhatEachScriptInstalls(unittest.TestCase):
             (("new-sketch", "doodle"), None, BUILD_TOOLS | {"libgtest-dev", "xvfb"},
              {"libbenchmark-dev", "xdotool", "x11-utils", "x11-apps"} | CLANG),
             (("test",), None, BUILD_TOOLS | XVFB_TOOLS | DESKTOP_TOOLS | CLANG | {"libgtest-dev", "python3"},
-             {"libbenchmark-dev"}),
-            (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"}, {"libgtest-dev"} | CLANG),
+             {"libbenchmark-dev"} | OTHER_KITS),
+            (("bench",), None, BUILD_TOOLS | XVFB_TOOLS | {"libbenchmark-dev"} | OTHER_KITS, {"libgtest-dev"} | CLANG),
             (("gallery",), None, BUILD_TOOLS | XVFB_TOOLS | {"python3"}, TEST_TOOLS),
         ]
         for args, display, wanted, unwanted in rows:

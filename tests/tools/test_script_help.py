@@ -47,6 +47,20 @@ class ScriptHelp(unittest.TestCase):
                 self.assertIn(usage.replace("usage: ", ""), result.stderr)
 
 
+class WrapperHelp(unittest.TestCase):
+    def test_easel_with_display_answers_help_as_the_scripts_do(self):
+        for option in ("--help", "-h"):
+            with self.subTest(option=option):
+                result = run_script("easel-with-display", option)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.splitlines()
+                self.assertEqual(lines[0], "usage: easel-with-display COMMAND [ARGUMENT...]")
+                self.assertGreater(len(lines), 3, lines)
+                for line in lines:
+                    self.assertFalse(line.startswith(("#", "set -")), line)
+                self.assertEqual(result.stderr, "")
+
+
 class NewSketchHelp(unittest.TestCase):
     def test_names_every_file_new_sketch_makes(self):
         result = run_script("new-sketch", "--help")

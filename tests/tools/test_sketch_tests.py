@@ -2,18 +2,25 @@
 main in NAME.cpp, the test in NAME_test.cpp, wired into ctest by
 easel_discover_tests: each GoogleTest case a ctest test in a process of its
 own), built
-against the kit's source tree and against an installed kit, run by ctest on
+against the kit's source tree and against an installed kit, where no X
+server can be had (the cases are listed when ctest runs), and run by ctest on
 a private Xvfb that easel-with-display starts when there is no display, or
 on the display given. The test must pass, and fail, saying why, once the
-sketch's draw draws nothing. Also the wrapper's own promises: the command's
-status, and no server left behind."""
+sketch's draw draws nothing; also where DISPLAY names a display no server
+listens on. Also the wrapper's own promises: the command's status, no
+server left behind, a private server where the display given has none."""
 import os
+import shlex
 import unittest
 
 import sketch_kit
 from sketch_kit import JOBS, harness, run, setUpModule, tearDownModule  # noqa: F401
 
 WRAPPER = os.path.join(sketch_kit.SOURCE_DIR, "scripts", "easel-with-display")
+# Displays no server listens on, in each form DISPLAY takes: Xvfb -displayfd
+# counts up from the lowest free number, and no X server listens on TCP port
+# 6000 + 5999.
+STALE_DISPLAYS = [":64999", ":64999.0", "unix:64999", "127.0.0.1:5999"]
 SKETCH = "chaser"
 CASES = ["TheSquareReachesThePointer", "SpaceChangesTheColourAndThreePressesBringItBack", "EscapeEndsTheSketch"]
 
@@ -24,12 +31,36 @@ def without_display():
     return env
 
 
+def without_x_server():
+    """No DISPLAY, and an Xvfb first on PATH that only notes that it was
+    started and fails; returns the environment and the note's path."""
+    folder = sketch_kit.work.path("no-x-server")
+    os.makedirs(folder, exist_ok=True)
+    note = os.path.join(folder, "started")
+    stand_in = os.path.join(folder, "Xvfb")
+    with open(stand_in, "w") as f:
+        f.write(f"#!/bin/sh\necho \"$@\" >>{shlex.quote(note)}\nexit 1\n")
+    os.chmod(stand_in, 0o755)
+    env = without_display()
+    env["PATH"] = folder + os.pathsep + env.get("PATH", "")
+    return env, note
+
+
+def with_stale_display(display=STALE_DISPLAYS[0]):
+    """A DISPLAY left behind by a server that has gone (an ssh session ended, an Xvfb stopped)."""
+    return dict(without_display(), DISPLAY=display)
+
+
 class SketchTests(unittest.TestCase):
     def build(self, name, *options):
+        """Makes the sketch and builds it, its tests included, where no X
+        server can be started: building them must not need one."""
         folder = sketch_kit.work.make_sketch(SKETCH, sketch_kit.work.path(name))
         build_dir = os.path.join(folder, "build")
-        run(["cmake", "-S", folder, "-B", build_dir, *options])
-        run(["cmake", "--build", build_dir, "-j", JOBS])
+        env, note = without_x_server()
+        run(["cmake", "-S", folder, "-B", build_dir, *options], env=env)
+        run(["cmake", "--build", build_dir, "-j", JOBS], env=env)
+        self.assertFalse(os.path.exists(note), "building the sketch's tests started an X server")
         return folder, build_dir
 
     def ctest(self, build_dir, env):
@@ -49,6 +80,9 @@ class SketchTests(unittest.TestCase):
         folder, build_dir = self.build("source-tree", f"-DEASEL_SOURCE_DIR={sketch_kit.SOURCE_DIR}")
         passed = self.ctest(build_dir, without_display())
         self.assert_one_process_per_case(passed)
+        # A DISPLAY with no server behind it: a private one instead.
+        stale = self.ctest(build_dir, with_stale_display())
+        self.assert_one_process_per_case(stale)
 
         header = os.path.join(folder, f"{SKETCH}.h")
         with open(header) as f:
@@ -113,6 +147,18 @@ class WithDisplay(unittest.TestCase):
         finally:
             x.stop()
         self.assertEqual(result.stdout.strip(), x.display)
+
+    def test_a_display_no_server_listens_on_gives_way_to_a_private_one_and_says_so(self):
+        for stale in STALE_DISPLAYS:
+            with self.subTest(display=stale):
+                result = run([WRAPPER, "sh", "-c", 'echo "$DISPLAY"; xdpyinfo >/dev/null || exit 9'],
+                             env=with_stale_display(stale), check=False)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                display = result.stdout.strip()
+                self.assertRegex(display, r"^:\d+$")
+                self.assertEqual(result.stderr.splitlines(),
+                                 [f'easel-with-display: no X server listens on DISPLAY "{stale}"; running on a '
+                                  f'private Xvfb, "{display}", instead'])
 
     def test_no_command_prints_usage(self):
         result = run([WRAPPER], check=False)

@@ -65,10 +65,18 @@ failing() {
   testcase Broken fail '<failure message=""/>' "$(seq -f "line %g of $tier.Broken" 1 FAILED_OUTPUT_LINES)"
   testcase Missing notrun '<skipped message="Unable to find executable"/>' "Unable to find executable: /gone"
 }
+# ctest's verdict on each failed test is in its closing list only (the
+# JUnit file's failure message is empty for a crash), labels after it.
+failed_list() {
+  printf '\nThe following tests FAILED:\n'
+  printf '\t  2 - %s.Broken (%s)                  %s\n' "$tier" "${FAKE_VERDICT:-SEGFAULT}" "$tier"
+  printf '\t  3 - %s.Missing (Not Run)\n' "$tier"
+  echo "Errors while running CTest"
+}
 case "${!var:-pass}" in
   pass) results passing; exit 0 ;;
   skip) results skipping; exit 0 ;;
-  fail) results failing; exit 8 ;;
+  fail) results failing; failed_list; exit 8 ;;
   none) echo "No tests were found!!!"; results true; exit 8 ;;
   crash) echo "ctest: killed"; exit 134 ;;
 esac
@@ -167,9 +175,9 @@ class TestScriptSummary(unittest.TestCase):
         # A failed stage does not stop the ones after it.
         self.assertEqual(self.labels_run(), LABELS)
         failed = self.failed_list(result.stderr)
-        self.assertEqual(failed[:4], [f"all.Broken ({STAGES[0]})",
+        self.assertEqual(failed[:4], [f"all.Broken (SEGFAULT) ({STAGES[0]})",
                                       f"all.Missing (Unable to find executable) ({STAGES[0]})",
-                                      f"unit.Broken ({STAGES[1]})",
+                                      f"unit.Broken (SEGFAULT) ({STAGES[1]})",
                                       f"unit.Missing (Unable to find executable) ({STAGES[1]})"])
         self.assertRegex(failed[4], rf"^ctest ended with status 8, see \S+ \({re.escape(STAGES[2])}\)$")
         self.assertRegex(failed[5], rf"^ctest wrote no results \(status 134\), see \S+ \({re.escape(STAGES[3])}\)$")
@@ -180,7 +188,7 @@ class TestScriptSummary(unittest.TestCase):
         result = self.run_test_script(FAKE_CTEST_2="fail")
         self.assertNotEqual(result.returncode, 0)
         lines = result.stderr.splitlines()
-        heading = f"easel: unit.Broken failed ({STAGES[1]}); its output:"
+        heading = f"easel: unit.Broken failed ({STAGES[1]}); SEGFAULT; its output:"
         self.assertEqual(lines.count(heading), 1, result.stderr[-2000:])
         start = lines.index(heading) + 1
         self.assertEqual(lines[start:start + FAILED_OUTPUT_LINES],
@@ -191,6 +199,17 @@ class TestScriptSummary(unittest.TestCase):
         self.assertIn(f"easel: unit.Missing failed ({STAGES[1]}); Unable to find executable; its output:", lines)
         self.assertNotIn("ctest talk 1 of unit", lines)
         self.assertEqual(result.stdout.splitlines(), ["easel: 11 passed, 2 failed"])
+
+    def test_each_failed_test_says_ctests_verdict(self):
+        # The test's own output may end as if it passed: the verdict is what tells.
+        for verdict in ("SEGFAULT", "Subprocess aborted", "Timeout", "Failed"):
+            with self.subTest(verdict=verdict):
+                if os.path.exists(f"{self.log}.ctest"):
+                    os.remove(f"{self.log}.ctest")
+                result = self.run_test_script(FAKE_CTEST_2="fail", FAKE_VERDICT=verdict)
+                self.assertIn(f"easel: unit.Broken failed ({STAGES[1]}); {verdict}; its output:",
+                              result.stderr.splitlines())
+                self.assertIn(f"unit.Broken ({verdict}) ({STAGES[1]})", self.failed_list(result.stderr))
 
     def test_verbose_shows_ctests_own_output_too(self):
         for args, env in [(("--verbose",), {}), ((), {"EASEL_VERBOSE": "1"})]:
@@ -209,7 +228,7 @@ class TestScriptSummary(unittest.TestCase):
                 # The stage lines again at the end, below all of ctest's.
                 summary = lines[lines.index("easel: summary") + 1:]
                 self.assertEqual([line.strip().split(": ")[0] for line in summary[:len(STAGES)]], STAGES)
-                self.assertIn(f"unit.Broken ({STAGES[1]})", self.failed_list(result.stderr))
+                self.assertIn(f"unit.Broken (SEGFAULT) ({STAGES[1]})", self.failed_list(result.stderr))
 
     def test_a_build_that_fails_is_a_failure_and_the_other_stages_still_run(self):
         result = self.run_test_script(FAKE_BUILD_FAILS="build-sanitize")

@@ -80,7 +80,9 @@ __attribute__((init_priority(101))) EarlyListener earlyListener;
 
 // ---- The listener forms ----------------------------------------------------------
 
-enum class Form { Args, SenderArgs, ConstArgs, SenderConstArgs };
+// The four forms ofAddListener takes, and Poco's own += and -= with a
+// Poco::delegate, which follow the same rules.
+enum class Form { Args, SenderArgs, ConstArgs, SenderConstArgs, PocoOperators };
 
 const char* formName(Form form) {
   switch (form) {
@@ -88,11 +90,14 @@ const char* formName(Form form) {
     case Form::SenderArgs: return "SenderAndArgsRef";
     case Form::ConstArgs: return "ConstArgsRef";
     case Form::SenderConstArgs: return "SenderAndConstArgsRef";
+    case Form::PocoOperators: return "PocoOperators";
   }
   return "?";
 }
 
-bool withSender(Form form) { return form == Form::SenderArgs || form == Form::SenderConstArgs; }
+bool withSender(Form form) {
+  return form == Form::SenderArgs || form == Form::SenderConstArgs || form == Form::PocoOperators;
+}
 
 // A listener that writes its name into a shared journal each time one of its
 // methods is called, and can run one action on its first call (to change the
@@ -138,6 +143,7 @@ void addListener(ofEvent<ofMouseEventArgs>& event, Ear& ear, Form form, bool sec
     case Form::SenderConstArgs:
       ofAddListener(event, &ear, second ? &Ear::hearConstWithSender2 : &Ear::hearConstWithSender);
       break;
+    case Form::PocoOperators: event += Poco::delegate(&ear, second ? &Ear::hearWithSender2 : &Ear::hearWithSender); break;
   }
 }
 
@@ -151,6 +157,7 @@ void removeListener(ofEvent<ofMouseEventArgs>& event, Ear& ear, Form form, bool 
     case Form::SenderConstArgs:
       ofRemoveListener(event, &ear, second ? &Ear::hearConstWithSender2 : &Ear::hearConstWithSender);
       break;
+    case Form::PocoOperators: event -= Poco::delegate(&ear, second ? &Ear::hearWithSender2 : &Ear::hearWithSender); break;
   }
 }
 
@@ -183,7 +190,8 @@ class EventRules : public ::testing::TestWithParam<Form> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, EventRules,
-                         ::testing::Values(Form::Args, Form::SenderArgs, Form::ConstArgs, Form::SenderConstArgs),
+                         ::testing::Values(Form::Args, Form::SenderArgs, Form::ConstArgs, Form::SenderConstArgs,
+                                           Form::PocoOperators),
                          [](const ::testing::TestParamInfo<Form>& info) { return std::string(formName(info.param)); });
 
 TEST_P(EventRules, CalledInRegistrationOrderWithTheSameRecordAndSender) {
@@ -445,7 +453,7 @@ TEST(EventIsAPocoEvent, DelegateHandlesRemoveExactlyTheirListener) {
   event.add(Poco::delegate(&b, &Ear::hear));
   const auto second = event.add(Poco::delegate(&a, &Ear::hear));
   event.notify(nullptr, args);
-  EXPECT_EQ(joined(journal), "A B A") << "add, like +=, keeps a second copy";
+  EXPECT_EQ(joined(journal), "A B A") << "add keeps a second copy, each with a handle of its own";
   journal.clear();
   event.remove(first);
   event.notify(nullptr, args);
@@ -461,9 +469,11 @@ TEST(EventIsAPocoEvent, TheCoreEventsAreOneObjectDeclaredExtern) {
   EXPECT_EQ(coreEventsAsDeclaredElsewhere(), &ofCoreEvents);
 }
 
-// Poco's own operators beside the kit's: += keeps a second copy where
-// ofAddListener moves the listener, -= and ofRemoveListener take one copy
-// away, and a disabled event calls nobody but still takes listeners.
+// Poco's own operators beside the kit's: the event's += moves a listener
+// that is already there to the end, as ofAddListener does; the Poco base
+// reached by reference keeps Poco's +=, which adds a second copy; -= and
+// ofRemoveListener take one copy away; a disabled event calls nobody but
+// still takes listeners.
 int staticCalls = 0;
 void staticListener(const void*, ofKeyEventArgs& args) { staticCalls += args.key; }
 
@@ -483,21 +493,26 @@ TEST(EventIsAPocoEvent, PocoOperatorsBesideTheKitsListenerFunctions) {
   EXPECT_TRUE(event.hasDelegates());
   int marker = 0;
   event(&marker, args);
-  EXPECT_EQ(joined(journal), "A B A") << "Poco's += keeps the second copy";
+  EXPECT_EQ(joined(journal), "B A") << "+= with a listener already there moves it to the end";
   EXPECT_EQ(b.lastSender, &marker);
   journal.clear();
   event(args);
   EXPECT_EQ(b.lastSender, nullptr);
-  EXPECT_EQ(joined(journal), "A B A");
+  EXPECT_EQ(joined(journal), "B A");
 
   journal.clear();
-  ofAddListener(event, &a, &Ear::hear);
+  Poco::FIFOEvent<ofMouseEventArgs>& base = event;
+  base += Poco::delegate(&b, &Ear::hearWithSender);
   event.notify(nullptr, args);
-  EXPECT_EQ(joined(journal), "B A A") << "ofAddListener moves the first copy to the end";
+  EXPECT_EQ(joined(journal), "B A B") << "Poco's += through the base keeps a second copy";
   journal.clear();
-  ofRemoveListener(event, &a, &Ear::hear);
+  ofAddListener(event, &b, &Ear::hearWithSender);
   event.notify(nullptr, args);
-  EXPECT_EQ(joined(journal), "B A") << "one removal takes one copy";
+  EXPECT_EQ(joined(journal), "A B B") << "ofAddListener moves the first copy to the end";
+  journal.clear();
+  ofRemoveListener(event, &b, &Ear::hearWithSender);
+  event.notify(nullptr, args);
+  EXPECT_EQ(joined(journal), "A B") << "one removal takes one copy";
 
   journal.clear();
   event.disable();
@@ -507,7 +522,7 @@ TEST(EventIsAPocoEvent, PocoOperatorsBesideTheKitsListenerFunctions) {
   EXPECT_EQ(joined(journal), "") << "a disabled event calls nobody, and still takes listeners";
   event.enable();
   event.notify(nullptr, args);
-  EXPECT_EQ(joined(journal), "B A B");
+  EXPECT_EQ(joined(journal), "A B B");
 
   journal.clear();
   event -= Poco::delegate(&a, &Ear::hear);
@@ -653,6 +668,26 @@ TEST(CoreEvents, ReachListenersWithTheirOwnRecords) {
   EXPECT_TRUE(ofCoreEvents.keyUpEvent.empty());
   EXPECT_TRUE(ofCoreEvents.resizeEvent.empty());
   EXPECT_TRUE(ofCoreEvents.mouseDragEvent.empty());
+}
+
+// Code that reaches a core event by its name and registers with Poco's
+// operator, as Poco's own documentation shows: a listener registered again
+// moves to the end.
+struct UpdateEar {
+  const char* name;
+  std::vector<std::string>* journal;
+  void onUpdate(const void*, ofEventArgs&) { journal->push_back(name); }
+};
+
+TEST(CoreEvents, PlusEqualsMovesAListenerRegisteredAgainToTheEnd) {
+  std::vector<std::string> journal;
+  UpdateEar l1{"L1", &journal}, l2{"L2", &journal}, l3{"L3", &journal};
+  for (UpdateEar* ear : {&l1, &l2, &l3, &l1}) ofCoreEvents.updateEvent += Poco::delegate(ear, &UpdateEar::onUpdate);
+  ofEventArgs args;
+  ofCoreEvents.updateEvent.notify(nullptr, args);
+  for (UpdateEar* ear : {&l1, &l2, &l3}) ofCoreEvents.updateEvent -= Poco::delegate(ear, &UpdateEar::onUpdate);
+  EXPECT_EQ(joined(journal), "L2 L3 L1");
+  EXPECT_TRUE(ofCoreEvents.updateEvent.empty()) << "one copy each, so one removal each empties it";
 }
 
 TEST(CoreEvents, AListenerRegisteredBeforeMainIsCalled) {

@@ -85,17 +85,17 @@ constexpr const char* kFullScreenFields[] = {"savedX", "savedY", "windowedWidth"
 
 auto fields(State::Window& w) {
   auto& [clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
-         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, sizeInDoubt,
-         caption, titleHeld] = w;
+         largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, passDrawing,
+         sizeInDoubt, caption, titleHeld] = w;
   return std::tie(clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
                   largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront,
-                  sizeInDoubt, caption, titleHeld);
+                  passDrawing, sizeInDoubt, caption, titleHeld);
 }
 constexpr const char* kWindowFields[] = {"clientWidth",      "clientHeight",     "attachedApp",  "nativeWindow",
                                          "windowOpen",       "drawableTooLarge", "largestWidth", "largestHeight",
                                          "lastOriginX",      "lastOriginY",      "lastDisplayWidth",
-                                         "lastDisplayHeight", "drawingToFront",   "sizeInDoubt",  "caption",
-                                         "titleHeld"};
+                                         "lastDisplayHeight", "drawingToFront",   "passDrawing",  "sizeInDoubt",
+                                         "caption",          "titleHeld"};
 
 template <class Part, std::size_t N>
 constexpr bool namesEveryField(const char* const (&)[N]) {
