@@ -115,10 +115,19 @@ int main(int argc, char** argv) { return easel_live_run(argc, argv); }
     LIBRARY_OUTPUT_DIRECTORY ${out})
   add_dependencies(${module} ${runner})
 
-  # What easel-live reads: which target to build, and what it makes.
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/easel-live/${target}.manifest CONTENT
-"build ${module}
-runner $<TARGET_FILE:${runner}>
-module $<TARGET_FILE:${module}>
-")
+  # What easel-live reads: which target to build, and what it makes. A
+  # multi-configuration generator builds live mode in one configuration:
+  # RelWithDebInfo where there is one, else the first.
+  set(manifest ${CMAKE_BINARY_DIR}/easel-live/${target}.manifest)
+  set(content "build ${module}\nrunner $<TARGET_FILE:${runner}>\nmodule $<TARGET_FILE:${module}>\n")
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    set(config RelWithDebInfo)
+    if(NOT config IN_LIST CMAKE_CONFIGURATION_TYPES)
+      list(GET CMAKE_CONFIGURATION_TYPES 0 config)
+    endif()
+    file(GENERATE OUTPUT ${manifest} CONTENT "${content}config ${config}\n" CONDITION $<CONFIG:${config}>)
+  else()
+    file(GENERATE OUTPUT ${manifest} CONTENT "${content}")
+  endif()
 endfunction()
