@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xdisplay import DisplayError, XConnection  # noqa: E402
 
 import latency  # noqa: E402  (bench/latency.py, beside this file)
+import live  # noqa: E402  (bench/live.py, beside this file)
 
 WINDOW = (500, 500)
 # The sketch's background, (30, 30, 30), as a 24-bit pixel. Nothing shows it
@@ -234,7 +235,13 @@ def main():
     parser.add_argument("--dwell", type=float, default=0.3, help="seconds each program runs after its first frame")
     parser.add_argument("--latency-samples", type=int, default=300, help="measured pointer moves per program")
     parser.add_argument("--latency-only", action="store_true", help="only the pointer latency section")
+    parser.add_argument("--live-edits", type=int, default=10, help="measured edits in the live mode section")
+    parser.add_argument("--live-only", action="store_true", help="only the live mode section")
     args = parser.parse_args()
+    if args.live_only:
+        display = os.environ.get("DISPLAY") or latency.require_programs(args.build)
+        live.print_section(live.measure(args.build, display, args.live_edits), live_load())
+        return
     display = latency.require_programs(args.build)
     if args.latency_only:
         latency.print_section(latency.measure(args.build, display, args.latency_samples), args.latency_samples)
@@ -254,8 +261,16 @@ def main():
     say(f"easel: start-up and memory ({args.runs} starts of each of {len(programs)} programs)")
     starts = measure_starts(programs, args.runs, args.dwell, display)
     lags = latency.measure(args.build, display, args.latency_samples)
+    load = live_load()
+    edits = live.measure(args.build, display, args.live_edits)
     print_table(context, medians, starts, args.runs, args.repetitions)
     latency.print_section(lags, args.latency_samples)
+    live.print_section(edits, load)
+
+
+def live_load():
+    """The load average as the live section starts: its builds compete with whatever else runs."""
+    return " ".join(f"{v:.2f}" for v in os.getloadavg())
 
 
 if __name__ == "__main__":

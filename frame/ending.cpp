@@ -153,8 +153,9 @@ void childEnds(int status) {
 
 // The first cause has just been taken up.
 void proceed() {
-  if (ending.keeper != nullptr) {
-    ending.keeper->runEnded(finalStatus());
+  const Keeper* keeper = ending.keeper;
+  if (keeper != nullptr && (keeper->keeps == nullptr || keeper->keeps(finalStatus()))) {
+    keeper->runEnded(finalStatus());
     return;
   }
   runSteps();

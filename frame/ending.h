@@ -87,6 +87,11 @@ struct Keeper {
   // exit was called while a run had not completed (the sketch called exit
   // itself): the steps not begun still run, and the status becomes 1.
   void (*processExiting)();
+  // Which causes the keeper takes, given the status they would end the
+  // process with; asked as each cause comes, inside the catch block of an
+  // exception that caused it. A cause it does not take ends the process as
+  // without a keeper. Null: every cause.
+  bool (*keeps)(int status) = nullptr;
 };
 // Null: causes end the process again.
 void keepProcess(const Keeper* keeper);

@@ -268,14 +268,19 @@ void ofAppGlutWindow::setTargetRate(float framesPerSecond) {
 }
 
 void ofAppGlutWindow::setCaption(const std::string& caption) {
+  state.window.caption = caption;
+  if (!state.window.titleHeld) easel::showWindowTitle(caption);
+}
+
+void easel::showWindowTitle(const std::string& text) {
   // X ends the process (BadLength) on a title longer than one request carries.
   const std::size_t limit = easel::platform::largestPropertyBytes();
-  const std::size_t length = std::char_traits<char>::length(caption.c_str());  // GLUT stops at a NUL
+  const std::size_t length = std::char_traits<char>::length(text.c_str());  // GLUT stops at a NUL
   if (limit == 0 || length <= limit) {
-    glutSetWindowTitle(caption.c_str());
+    glutSetWindowTitle(text.c_str());
     return;
   }
-  glutSetWindowTitle(caption.substr(0, easel::captionBytesWithin(caption.c_str(), length, limit)).c_str());
+  glutSetWindowTitle(text.substr(0, easel::captionBytesWithin(text.c_str(), length, limit)).c_str());
 }
 
 std::size_t easel::captionBytesWithin(const char* text, std::size_t length, std::size_t limit) {

@@ -76,6 +76,9 @@ easel::glut::SizeWait easel::glut::reopenWindow(int width, int height, double se
   state.fullScreen.windowedWidth = width;
   state.fullScreen.windowedHeight = height;
   if (glutGet(GLUT_FULL_SCREEN) != 0) glutLeaveFullScreen();
+  // The empty title of a fresh window, and no caption of an earlier run's.
+  state.window.caption.clear();
+  state.window.titleHeld = false;
   glutSetWindowTitle("");
   if (hasSize(width, height)) return SizeWait();
   // GLUT reports the size to a note of the driver's instead of the reshape
@@ -89,4 +92,28 @@ easel::glut::SizeWait easel::glut::reopenWindow(int width, int height, double se
     state.window.clientHeight = height;
   }
   return waited;
+}
+
+void easel::glut::idleThrough(void (*idle)()) { glutIdleFunc(idle); }
+
+void easel::glut::holdPicture(bool hold) { glutDisplayFunc(hold ? noDisplay : displayPass); }
+
+void easel::glut::requestFrame() { glutPostRedisplay(); }
+
+void easel::glut::holdTitle(const std::string& title) {
+  state.window.titleHeld = true;
+  easel::showWindowTitle(title);
+}
+
+void easel::glut::releaseTitle() {
+  if (!state.window.titleHeld) return;
+  state.window.titleHeld = false;
+  easel::showWindowTitle(state.window.caption);
+}
+
+void easel::glut::carryOnRun() {
+  const GlutWindowState::Run fresh;
+  state.run.pacingOn = fresh.pacingOn;
+  state.run.periodMillis = fresh.periodMillis;
+  state.run.autoProjection = fresh.autoProjection;
 }

@@ -5,6 +5,7 @@
 // installed.
 
 #include <cstdint>
+#include <string>
 
 #include "frame/glut_window_internal.h"
 #include "frame/services_internal.h"
@@ -117,5 +118,33 @@ SizeWait resizeAndWait(int width, int height, double seconds, bool (*abandon)() 
 // screen left, an empty title, and that size, waited for (`seconds` at most) without the
 // reshape callback, so that no listener hears of it.
 SizeWait reopenWindow(int width, int height, double seconds);
+
+// ---- Runs that carry on one another (live mode) ---------------------------
+
+// From now on GLUT's idle callback is `idle` instead of idleTick, which
+// `idle` calls itself: a driver that keeps GLUT's loop works between ticks.
+// installCallbacks registers idleTick again.
+void idleThrough(void (*idle)());
+
+// While held, display passes do nothing: the window keeps showing the last
+// picture drawn (GLUT still asks for passes, after an Expose say). Released,
+// the display pass is GLUT's display callback again.
+void holdPicture(bool hold);
+
+// Asks GLUT for a display pass at its next turn.
+void requestFrame();
+
+// Shows `title` in place of the sketch's caption; captions the sketch sets
+// meanwhile are kept, not shown. releaseTitle shows the sketch's last
+// caption again.
+void holdTitle(const std::string& title);
+void releaseTitle();
+
+// The run record for a run that follows another in the window and carries
+// on its frames (a live swap): the frame count, the pass timing, the screen
+// mode and the state of the loop's waits stay; what a sketch sets up for
+// itself goes back to what a fresh run has (no target rate, the pixel
+// projection on).
+void carryOnRun();
 
 }  // namespace easel::glut

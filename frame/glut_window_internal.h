@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frame/app_runner.h"
 #include "frame/ending.h"
@@ -69,6 +70,8 @@ struct GlutWindowState {
     bool drawingToFront = false;       // the last pass selected the front buffer (auto-clear off)
     bool passDrawing = false;          // a display pass is calling draw or the drawEvent listeners
     bool sizeInDoubt = false;          // a reshape GLUT passed on was not the server's size: the real one may not come
+    std::string caption;               // the sketch's last caption (ofSetCaption)
+    bool titleHeld = false;            // a driver's title is shown instead of the caption (see holdTitle)
   };
 
   Run run;
@@ -178,6 +181,9 @@ void leaveFrontBuffer();
 // opening process's exit processing, just before freeglut's own teardown.
 void leaveFrontBufferBeforeTeardown();
 }  // namespace glut
+
+// Shows `text` as the window's title, cut short where X could not carry it.
+void showWindowTitle(const std::string& text);
 
 // How many leading bytes of a caption of `length` bytes fit in `limit`
 // without ending inside a UTF-8 sequence (bytes that are not UTF-8 are cut

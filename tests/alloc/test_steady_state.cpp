@@ -71,11 +71,18 @@ TEST(AllocationCounter, SeesOneDeliberateMalloc) {
 }
 
 // The caption is copied into a string object by the kit, inside the kit's
-// own library: the counter sees allocations made there, not only in tests.
+// own library, and that copy into the window's record, which keeps the
+// sketch's caption: the counter sees allocations made there, not only in
+// tests.
 TEST(AllocationCounter, SeesAnAllocationMadeInsideTheKit) {
   const AllocationCounts before = allocationCounts();
   ofSetCaption("a caption far too long for the short-string buffer");
-  EXPECT_EQ(since(before).news, 1u);
+  EXPECT_EQ(since(before).news, 2u);
+  // The record's string keeps its room: the same caption again is the one
+  // copy of the call.
+  const AllocationCounts again = allocationCounts();
+  ofSetCaption("a caption far too long for the short-string buffer");
+  EXPECT_EQ(since(again).news, 1u);
 }
 
 struct SteadyCase {

@@ -29,12 +29,13 @@ def program_path(name):
 class Program:
     """A built program as a direct child; stdout lines are collected as they come."""
 
-    def __init__(self, name, args=(), env=None, display=None, preexec_fn=None):
+    def __init__(self, name, args=(), env=None, display=None, preexec_fn=None, pass_fds=()):
         self.env = dict(env if env is not None else os.environ)
         if display is not None:
             self.env["DISPLAY"] = display
         self.proc = subprocess.Popen([program_path(name), *args], env=self.env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn,
+                                     pass_fds=pass_fds)
         self.lines = []
         self.err = []
         self._raw_out = bytearray()  # exactly what was written, for byte-level checks
@@ -177,11 +178,11 @@ class XvfbTestCase(unittest.TestCase):
             p.kill()
         self.x.stop()
 
-    def start(self, name, *args, env=None):
+    def start(self, name, *args, env=None, pass_fds=()):
         base = dict(self.x.env)
         if env:
             base.update(env)
-        p = Program(name, args, env=base)
+        p = Program(name, args, env=base, pass_fds=pass_fds)
         self.programs.append(p)
         return p
 

@@ -43,9 +43,10 @@ class NewSketchRefuses(unittest.TestCase):
                 self.assertFalse(os.path.lexists(target))
 
     def test_every_target_of_the_kit_and_its_package_is_refused(self):
-        # A sketch's own targets are NAME and NAME_test: neither may be a
-        # target that the kit's source tree, its installed package or
-        # GoogleTest's defines beside them, namespaced ones aside.
+        # A sketch's own targets are NAME, NAME_test, NAME_live and
+        # NAME_live_runner: none may be a target that the kit's source tree,
+        # its installed package or GoogleTest's defines beside them,
+        # namespaced ones aside.
         project = sketch_kit.work.path("target-probe")
         os.makedirs(project)
         with open(os.path.join(project, "CMakeLists.txt"), "w") as f:
@@ -77,7 +78,8 @@ class NewSketchRefuses(unittest.TestCase):
             targets |= {line.split("target: ", 1)[1].strip() for line in out.splitlines() if "-- target: " in line}
         self.assertIn("easel_testing", targets)
         plain = sorted(t for t in targets if "::" not in t)
-        names = plain + [t[:-len("_test")] for t in plain if t.endswith("_test")]
+        names = plain + [t[:-len(suffix)] for t in plain for suffix in ("_test", "_live", "_live_runner")
+                         if t.endswith(suffix) and len(t) > len(suffix)]
         for name in names:
             with self.subTest(name=name):
                 target = sketch_kit.work.path("refused-target")

@@ -15,6 +15,7 @@ SCRIPTS = [
     ("test", "usage: ./scripts/test [--verbose]"),
     ("bench", "usage: ./scripts/bench [--quick]"),
     ("gallery", "usage: ./scripts/gallery [BUILD_DIR]"),
+    ("easel-live", "usage: easel-live DIR [--build FOLDER] [--target NAME] [-- ARGUMENT...]"),
 ]
 
 

@@ -86,15 +86,16 @@ constexpr const char* kFullScreenFields[] = {"savedX", "savedY", "windowedWidth"
 auto fields(State::Window& w) {
   auto& [clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
          largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront, passDrawing,
-         sizeInDoubt] = w;
+         sizeInDoubt, caption, titleHeld] = w;
   return std::tie(clientWidth, clientHeight, attachedApp, nativeWindow, windowOpen, drawableTooLarge, largestWidth,
                   largestHeight, lastOriginX, lastOriginY, lastDisplayWidth, lastDisplayHeight, drawingToFront,
-                  passDrawing, sizeInDoubt);
+                  passDrawing, sizeInDoubt, caption, titleHeld);
 }
 constexpr const char* kWindowFields[] = {"clientWidth",      "clientHeight",     "attachedApp",  "nativeWindow",
                                          "windowOpen",       "drawableTooLarge", "largestWidth", "largestHeight",
                                          "lastOriginX",      "lastOriginY",      "lastDisplayWidth",
-                                         "lastDisplayHeight", "drawingToFront",   "passDrawing",  "sizeInDoubt"};
+                                         "lastDisplayHeight", "drawingToFront",   "passDrawing",  "sizeInDoubt",
+                                         "caption",          "titleHeld"};
 
 template <class Part, std::size_t N>
 constexpr bool namesEveryField(const char* const (&)[N]) {
@@ -111,6 +112,7 @@ void disturb(T*& field) {
   static T stand;
   field = &stand;
 }
+void disturb(std::string& field) { field += "~"; }
 template <class T>
 void disturb(T& field) {
   field = static_cast<T>(field + 7);
