@@ -113,6 +113,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     }
     glutEnterGameMode();
     if (glutGetWindow() != 0) {
+      easel::glut::primeTheDriver();
       state.window.largestWidth = easel::glut::longestSide(0);
       state.window.largestHeight = easel::glut::longestSide(1);
     }
@@ -130,6 +131,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     glutCreateWindow("");
     easel::platform::nameWindowClass(easel::platform::currentWindow());
     ofApplyDrawingDefaults();
+    easel::glut::primeTheDriver();
     state.window.largestWidth = easel::glut::longestSide(0);
     state.window.largestHeight = easel::glut::longestSide(1);
     // Another client may impose a size too; a window manager that reads the
