@@ -174,6 +174,12 @@ void noteProcessExit() {
   }
 }
 
+void beforeFork() {
+  if (inStartingProcess()) platform::holdXForFork();
+}
+
+void afterForkInParent() { platform::releaseXInParent(); }
+
 void inForkedChild() {
   platform::releaseSignalsInChild();
   platform::releaseXInChild();
@@ -210,7 +216,7 @@ void beginRun(ofBaseApp* app) {
   static bool forkWatched = false;
   if (!forkWatched) {
     forkWatched = true;
-    pthread_atfork(nullptr, nullptr, inForkedChild);
+    pthread_atfork(beforeFork, afterForkInParent, inForkedChild);
   }
   ending.startingProcess = getpid();
   ending.run = Ending::Run();

@@ -22,7 +22,8 @@ namespace easel::ending {
 // calling process becomes the one that ends sketches: in a process forked
 // from it the exit handler does nothing to the sketch, the ending signals
 // have their default actions and the X connections are the child's copies,
-// made harmless (see releaseSignalsInChild and releaseXInChild).
+// made harmless, from whichever thread it forked (see
+// releaseSignalsInChild, holdXForFork and releaseXInChild).
 void beginRun(ofBaseApp* app);
 
 // The run's application, or null (none given, or deleted by the ending).

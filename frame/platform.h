@@ -156,8 +156,16 @@ bool displayLost();
 // In a forked child, right after fork: the child's copies of the kit's X
 // connections are pointed at /dev/null, so that nothing the child sends
 // (freeglut's teardown at its exit) reaches the server as the parent's
-// requests; their first read ends in a loss that is only noted.
+// requests, and are dead from the start, as connections whose server has
+// gone: no call on them waits for a reply, such as one another thread of
+// the parent was waiting for when the child was forked.
 void releaseXInChild();
+// Around a fork, from the thread that forks: holds the kit's X connections
+// (their display locks) so that no other thread is inside Xlib on them when
+// the child is made, whose copies would otherwise stay locked for ever by a
+// thread it does not have; and lets them go again in the parent.
+void holdXForFork();
+void releaseXInParent();
 
 // Key repeat on GLUT's connection. freeglut tells a repeat by asking the
 // server, when it reads a release, whether the key is still down: a sketch

@@ -46,6 +46,13 @@
 //                        for every release
 //   --no-repeat          ofSetKeyRepeat(false) in setup
 //   --log-at N           writes a log line "frame N" at OF_WARNING in the Nth draw
+//   --fork-from-thread N in the third frame's update a thread of the probe's
+//                        forks N children one after another, each at a random
+//                        moment 0 to 20 ms after the last one ended, while the
+//                        loop draws; each child returns through exit(0) at
+//                        once. It waits up to 2 s for each and then says
+//                        "children from a thread: E ended, H hung" (hung ones
+//                        are killed)
 #include <GL/freeglut.h>
 #include <pthread.h>
 #include <signal.h>
@@ -92,6 +99,7 @@ struct Options {
   bool keyLines = false;
   bool noRepeat = false;
   int logAt = 0;
+  int forkFromThread = 0;
 
   StepOptions at(const std::string& step) const {
     StepOptions s;
@@ -262,6 +270,39 @@ void watchChild(int frame) {
   }
 }
 
+// Children forked from a thread other than the loop's, at moments the loop
+// does not choose: some while it is inside Xlib or GL.
+void* forkChildren(void*) {
+  unsigned seed = static_cast<unsigned>(getpid());
+  int ended = 0;
+  int hung = 0;
+  for (int i = 0; i < options.forkFromThread; ++i) {
+    nap(static_cast<int>(rand_r(&seed) % 21));
+    const pid_t pid = fork();
+    if (pid < 0) {
+      line("fork failed");
+      break;
+    }
+    if (pid == 0) {
+      journal.out.close();  // the parent's to close
+      std::exit(0);
+    }
+    int status = 0;
+    bool done = false;
+    for (int waited = 0; waited < 2000 && !done; waited += 5) {
+      done = waitpid(pid, &status, WNOHANG) == pid;
+      if (!done) nap(5);
+    }
+    if (!done) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ++(done && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ended : hung);
+  }
+  line("children from a thread: ", ended, " ended, ", hung, " hung");
+  return nullptr;
+}
+
 // ---- The application -------------------------------------------------------------
 
 void ownTermHandler(int) {
@@ -297,6 +338,10 @@ class EndingProbe : public ofBaseApp {
     }
     if (frames == 3 && updatesAtThree++ == 0) {
       if (!options.fork.empty()) forkChild(frames);
+      if (options.forkFromThread > 0) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, forkChildren, nullptr) == 0) pthread_detach(thread);
+      }
       act("update");
     }
   }
@@ -373,6 +418,7 @@ bool parse(int argc, char** argv) {
                           .flag("--key-lines", options.keyLines)
                           .flag("--no-repeat", options.noRepeat)
                           .option("--log-at", value("N", options.logAt))
+                          .option("--fork-from-thread", value("N", options.forkFromThread))
                           .parse(argc, argv);
   if (parsed && !options.fork.empty() && options.fork != "exit" && options.fork != "stay") {
     line("ending_probe: --fork takes exit or stay, not \"", options.fork, "\"");
@@ -386,6 +432,10 @@ bool parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!parse(argc, argv)) return 2;
   probeProcess = getpid();
+  // A child forked from a thread may come while the loop's thread is inside
+  // a journal line: with nothing buffered, the child's copy has nothing of
+  // the parent's to write when it lets go of it.
+  if (options.forkFromThread > 0) journal.out.rdbuf()->pubsetbuf(nullptr, 0);
   if (!options.journal.empty()) journal.out.open(options.journal);
   if (options.ownTerm) {
     struct sigaction own {};
