@@ -52,6 +52,7 @@ bool inStartingProcess() { return ending.startingProcess == 0 || getpid() == end
 void take(int status) {
   ending.run.caused = true;
   ending.run.status = status;
+  platform::noteEndingUnderWay(true);
 }
 
 // A signal or a lost display that came before any other cause is the first.
@@ -169,7 +170,7 @@ void noteProcessExit() {
   if (ending.run.completed) ending.run = Ending::Run();
   absorbArrivals();
   if (!ending.run.caused) {
-    ending.run.caused = true;
+    take(0);
     ending.run.statusKnown = false;
   }
 }
@@ -222,6 +223,7 @@ void beginRun(ofBaseApp* app) {
   ending.run = Ending::Run();
   ending.run.app = app;
   ending.run.begun = true;
+  platform::noteEndingUnderWay(false);
 }
 
 ofBaseApp* app() { return ending.run.app; }

@@ -247,11 +247,20 @@ struct OutPiece {
 };
 // Writes every byte of `pieces`, in order, to standard output, after what
 // stdio holds for it, as one write where the output takes it whole (so a
-// line on a pipe arrives in one piece). Where standard output is non-blocking
-// and full (a slow reader), it waits until there is room; it stops early only
-// when the output is gone (EPIPE, a closed descriptor) or a signal that ends
-// the sketch arrives while it waits.
+// line of up to PIPE_BUF bytes on a pipe arrives in one piece; a longer one
+// goes in pieces of PIPE_BUF, in order). Where standard output is full (a
+// slow reader, or one that stopped reading: a pipe, a terminal or a socket,
+// blocking or not), it waits until there is room, with the ending signals
+// free to arrive, and writes only then, so that no write can block where a
+// signal would not end it. It stops early only when the output is gone
+// (EPIPE, a closed descriptor), or when an ending signal has arrived and no
+// ending is under way yet: the wait would hold that ending up.
 void writeOut(const OutPiece* pieces, int count);
+// An ending is under way, or (false) a new run has begun. From then on a
+// first ending signal no longer stops writeOut: the ending's own lines are
+// written whole, and only a second signal, which ends the process at once,
+// cuts them.
+void noteEndingUnderWay(bool underWay);
 
 // Writes the ANSI sequence for a console attribute word (bits 0-2 foreground
 // blue, green, red; bit 3 bright; bits 4-6 background; bit 7 bright

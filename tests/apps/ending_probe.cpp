@@ -53,6 +53,10 @@
 //                        once. It waits up to 2 s for each and then says
 //                        "children from a thread: E ended, H hung" (hung ones
 //                        are killed)
+//   --log-each-draw N    every draw writes N log lines at OF_WARNING, "frame F
+//                        line I" and 60 dots
+//   --log-in STEP N      STEP writes N log lines at OF_WARNING, "STEP line I"
+//                        and 60 dots: "STEP logs" / "STEP logged"
 #include <GL/freeglut.h>
 #include <pthread.h>
 #include <signal.h>
@@ -100,6 +104,9 @@ struct Options {
   bool noRepeat = false;
   int logAt = 0;
   int forkFromThread = 0;
+  int logEachDraw = 0;
+  std::string logStep;
+  int logLines = 0;
 
   StepOptions at(const std::string& step) const {
     StepOptions s;
@@ -117,6 +124,8 @@ Options options;
 using easel_test::line;
 
 pid_t probeProcess = 0;  // the process main ran in; a forked child differs
+
+const std::string kLogDots(60, '.');
 
 long long nowMillis() {
   timespec ts{};
@@ -154,6 +163,11 @@ Journal journal;
 // One step doing what the options ask of it, in the order a test can rely on.
 void act(const char* step) {
   const StepOptions s = options.at(step);
+  if (options.logStep == step) {
+    line(step, " logs");
+    for (int i = 1; i <= options.logLines; ++i) ofWriteLog(OF_WARNING, "%s line %d %s", step, i, kLogDots.c_str());
+    line(step, " logged");
+  }
   if (s.stallMillis > 0) {
     line(step, " stalls");
     long long until = nowMillis() + s.stallMillis;
@@ -359,6 +373,9 @@ class EndingProbe : public ofBaseApp {
       ++journal.lines;
     }
     if (frames == options.logAt) ofWriteLog(OF_WARNING, "frame %d", frames);
+    for (int i = 1; i <= options.logEachDraw; ++i) {
+      ofWriteLog(OF_WARNING, "frame %d line %d %s", frames, i, kLogDots.c_str());
+    }
     if (frames == 3) act("draw");
   }
 
@@ -419,6 +436,8 @@ bool parse(int argc, char** argv) {
                           .flag("--no-repeat", options.noRepeat)
                           .option("--log-at", value("N", options.logAt))
                           .option("--fork-from-thread", value("N", options.forkFromThread))
+                          .option("--log-each-draw", value("N", options.logEachDraw))
+                          .option("--log-in", value("STEP", options.logStep), value("N", options.logLines))
                           .parse(argc, argv);
   if (parsed && !options.fork.empty() && options.fork != "exit" && options.fork != "stay") {
     line("ending_probe: --fork takes exit or stay, not \"", options.fork, "\"");

@@ -3,6 +3,7 @@ exit, exitEvent and destructor once each, then the program's own exit
 processing (its atexit handlers, its static destructors, stdio), then the
 status the cause calls for, or the end by the signal itself. See
 ending_rows.py for what each row checks."""
+import signal
 import unittest
 
 from ending_rows import (EndingTable, FREEGLUT, LOST, SIGNALS, Row, close, destroy, escape, lose_display,
@@ -20,6 +21,12 @@ ROWS = [
     # Its own exit processing begins first: the handler setup registered,
     # after ofStartApp, runs before the application's exit.
     Row("the application's own exit(3)", ("--exit-in", "update", 3), status=3, setup_after=None),
+    # A reader that stopped reading holds the log's write; the signal must not wait for it.
+    Row("SIGTERM while standard output is a pipe nobody reads", ("--log-each-draw", 10),
+        send(signal.SIGTERM), status=-signal.SIGTERM, stdout="unread"),
+    # Once the ending is under way, its own log lines all arrive, however slow the reader.
+    Row("SIGTERM, then exit logs 400 lines to a slow reader", ("--log-each-draw", 10, "--log-in", "exit", 400),
+        send(signal.SIGTERM), status=-signal.SIGTERM, stdout="slow", logged=("exit", 400)),
 ]
 
 
