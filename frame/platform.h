@@ -104,6 +104,12 @@ int endingSignal();
 // In a forked child, right after fork: the signals catchEndingSignals caught
 // have their default actions again, and none is noted.
 void releaseSignalsInChild();
+// From any thread: the loop's thread (the one that called
+// catchEndingSignals) is to stop where it next can. Its pacing wait ends at
+// once, woken by one of the ending signals the kit catches, sent to that
+// thread alone and taken as a wake, not as an arrival; where the program
+// handles or ignores all three itself, the wait ends when its period does.
+void wakeLoop();
 
 // ---- X11 --------------------------------------------------------------------
 

@@ -3,11 +3,14 @@ whole process under Xvfb (tests/apps/ending_probe.cpp) ended by one cause at
 one moment: at rest, or arriving while a step of an ending that Escape began
 is under way (exit, an exitEvent listener, the destructor) or while a pause
 lasts. Every row checks the application's exit, exitEvent and destructor
-once each and in that order, the program's own atexit handlers once each and
-where they ran, a std::ofstream of static storage written every frame closed
-complete to its last line, the kit's own lines, and the status or the
-signal. A row may give the probe a standard output of its own (a pipe nobody
-reads, or one read slowly) and check the log lines a step wrote there."""
+once each and in that order, none of them on another thread or beside update
+or draw, the program's own atexit handlers once each and where they ran (the
+one registered in setup, after ofStartApp, before the application's exit;
+the one registered before ofStartApp after its destructor), a std::ofstream
+of static storage written every frame closed complete to its last line, the
+kit's own lines, and the status or the signal. A row may give the probe a
+standard output of its own (a pipe nobody reads, or one read slowly) and
+check the log lines a step wrote there."""
 import fcntl
 import os
 import shutil
@@ -20,7 +23,7 @@ import time
 import harness
 
 SEQUENCE = ["exit", "exitEvent", "~app"]
-HANDLERS = ["setup's atexit", "own atexit"]  # setup's is registered last, so it runs first
+HANDLERS = ["setup's atexit", "own atexit"]  # setup's is registered after ofStartApp, so it runs first
 # ms a step stays once the cause sent from outside is on its way (the probe
 # waits for the test's word, a file, before it counts them down).
 STALL = 1500
@@ -69,19 +72,17 @@ class Row:
 
     args: the probe's options; start: what the test does to begin the ending
     (None: the options begin it); during: what it does once the probe says
+    `moment` (a (step, "stalls" or "pauses") pair), the step then still under
     `moment` (a (step, "stalls", "pauses" or "logs") pair), the step then
     still under way; status: the exit status, or -N for the end by signal N;
-    kit: the kit's own lines ("easel: ..."), in order; setup_after: the step
-    after which the handler setup registered (after ofStartApp) runs: the
-    last, except where the program's own exit began exit processing, which
-    runs it at once (None: before the first); stdout: None (read as it
-    comes), "unread" (a pipe nobody reads, blocking as a pipe is) or "slow"
-    (a non-blocking pipe read 512 bytes every 10 ms); logged: a (step, N)
+    kit: the kit's own lines ("easel: ..."), in order; stdout: None (read as
+    it comes), "unread" (a pipe nobody reads, blocking as a pipe is) or
+    "slow" (a non-blocking pipe read 512 bytes every 10 ms); logged: a (step, N)
     pair, the N log lines that step writes (--log-in), which must all reach
     standard output whole and in order."""
 
-    def __init__(self, name, args=(), start=None, during=None, moment=None, status=0, kit=(), setup_after="~app",
-                 stdout=None, logged=None):
+    def __init__(self, name, args=(), start=None, during=None, moment=None, status=0, kit=(), stdout=None,
+                 logged=None):
         self.name = name
         self.args = tuple(str(a) for a in args)
         self.start = start
@@ -89,7 +90,6 @@ class Row:
         self.moment = moment
         self.status = status
         self.kit = list(kit)
-        self.setup_after = setup_after
         self.stdout = stdout
         self.logged = logged
 
@@ -106,9 +106,8 @@ def during_step(step):
         Row(f"an exception from {step}", ("--throw-in", step), escape, status=1,
             kit=[f"easel: exception from {STEP_NAMES[step]}: boom in {step}"]),
         Row(f"a fatal freeglut error in {step}", ("--glut-error-in", step), escape, status=1, kit=[FREEGLUT]),
-        # Exit processing begins inside the step: the handler setup registered runs there.
-        Row(f"the application's own exit(4) in {step}", ("--exit-in", step, 4), escape,
-            setup_after=SEQUENCE[["exit", "exitEvent", "destructor"].index(step)]),
+        # Its status says how the sketch ended: a save that failed, say.
+        Row(f"the application's own exit(4) in {step}", ("--exit-in", step, 4), escape, status=4),
         Row(f"terminateApp in {step}", ("--terminate-in", step), escape),
     ]
     return rows
@@ -245,14 +244,11 @@ class EndingTable(harness.XvfbTestCase):
         self.assertEqual([l for l in lines if any(m in l for m in SANITIZER_MARKS)], [], lines)
         self.assertEqual(code, row.status, tail)
         self.assertEqual([l for l in lines if l in SEQUENCE], SEQUENCE, tail)
+        # Each step on the loop's thread, never beside update or draw.
+        self.assertEqual([l for l in lines if " beside " in l or l.endswith(" on another thread")], [], tail)
         self.assertEqual([l for l in lines if l in HANDLERS], HANDLERS, tail)
-        setups, own = lines.index(HANDLERS[0]), lines.index(HANDLERS[1])
-        after = SEQUENCE.index(row.setup_after) if row.setup_after is not None else -1
-        if after >= 0:
-            self.assertGreater(setups, lines.index(SEQUENCE[after]), tail)
-        if after + 1 < len(SEQUENCE):
-            self.assertLess(setups, lines.index(SEQUENCE[after + 1]), tail)
-        self.assertGreater(own, lines.index("~app"), tail)
+        self.assertLess(lines.index(HANDLERS[0]), lines.index("exit"), tail)
+        self.assertGreater(lines.index(HANDLERS[1]), lines.index("~app"), tail)
         self.assertEqual([l for l in lines if l.startswith("easel:")], [k.format(display=display) for k in row.kit],
                          tail)
         if before is not None:

@@ -70,24 +70,18 @@ class ExitPaths(harness.XvfbTestCase):
 
 class ExitDrawing(harness.XvfbTestCase):
     """exit may still draw, even a shape the driver has never compiled, on
-    every path. The kit's own causes run the steps before exit processing
-    starts; the program's own exit runs them from the exit handler, and the
-    driver's compiler registers its own exit-time cleanup with its first
-    compile, which comes before the kit's exit handler is registered, so that
-    cleanup runs after the application's exit. Registered after it (by the
-    first frames), it ran first and the new shape crashed inside the
-    compiler."""
+    every path, though it runs from exit processing: the driver's compiler
+    registers its own exit-time cleanup with its first compile, which comes
+    before the kit's exit handler is registered, so that cleanup runs after
+    the application's exit. Registered after it (by the first frames), it
+    ran first and the new shape crashed inside the compiler."""
 
     def test_exit_draws_a_new_kind_of_shape_on_every_path(self):
-        steps = ["exit", "exit drew", "exitEvent", "~app"]
-        kits = steps + ["setup's atexit", "own atexit"]
-        paths = [(name, (), end, 0, kits) for name, end in PATHS] + [
-            ("SIGTERM", (), lambda test, p, window: p.proc.terminate(), -15, kits),
-            # The handler setup registered, after ofStartApp, runs first here.
-            ("the sketch's own exit(3)", ("--exit-in", "update", "3"), None, 3,
-             ["setup's atexit"] + steps + ["own atexit"]),
+        paths = [(name, (), end, 0) for name, end in PATHS] + [
+            ("SIGTERM", (), lambda test, p, window: p.proc.terminate(), -15),
+            ("the sketch's own exit(3)", ("--exit-in", "update", "3"), None, 3),
         ]
-        for name, args, end, status, order in paths:
+        for name, args, end, status in paths:
             for run in range(3):
                 with self.subTest(path=name, run=run):
                     p = self.start("ending_probe", "--exit-draws", *args)
@@ -104,10 +98,10 @@ class ExitDrawing(harness.XvfbTestCase):
                     # Once the window is gone no context is current, so that
                     # Mesa does not draw into buffers sized by a query that
                     # failed; the window's other endings still draw.
-                    gone = name.startswith("the window destroyed")
-                    # The program's own atexit handlers follow, the signal's path included.
-                    self.assertEqual(ending, [l.replace("drew", "drew without a context") if gone else l
-                                              for l in order])
+                    drew = "exit drew without a context" if name.startswith("the window destroyed") else "exit drew"
+                    # The program's own handlers in the order of their registration: the one
+                    # registered in setup, after ofStartApp, first; the signal's path included.
+                    self.assertEqual(ending, ["setup's atexit", "exit", drew, "exitEvent", "~app", "own atexit"])
 
 
 if __name__ == "__main__":
