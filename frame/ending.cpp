@@ -504,6 +504,17 @@ void atProgramExit() {
   finishSteps();
 }
 
+void atQuickExit() {
+  if (!inStartingProcess() || ending.keeper == nullptr || !ending.run.begun || ending.run.completed) return;
+  ending.exiting = true;
+  ending.keeper->processExiting();
+  ending.run.failed = true;
+  if (!ending.run.caused) take(1);
+  runSteps();
+  flushEverything();
+  std::_Exit(1);
+}
+
 void watchForProcessExit() {
   static bool registered = false;
   if (registered) return;

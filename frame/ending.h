@@ -86,6 +86,11 @@ void reportException(const char* where);
 // waits; in a forked child it only notes that the child is exiting.
 void atProgramExit();
 
+// For at_quick_exit, under a keeper: quick_exit while a run had not
+// completed is taken as exit is (see Keeper::processExiting), the steps not
+// begun run, and the process ends there with status 1.
+void atQuickExit();
+
 // From now on freeglut's exit-time teardown may call the close notification
 // during any exit (the callbacks are installed): registers, once, a handler
 // that notes an exit the kit did not start and the status it was given, so
@@ -100,8 +105,9 @@ struct Keeper {
   // possibly from inside the application's own code; the steps wait for
   // completeRun, called once that code has returned.
   void (*runEnded)(int status);
-  // exit was called while a run had not completed (the sketch called exit
-  // itself): the steps not begun still run, and the status becomes 1.
+  // exit or quick_exit was called while a run had not completed (the sketch
+  // called it itself): the steps not begun still run, and the status
+  // becomes 1.
   void (*processExiting)();
 };
 // Null: causes end the process again.
