@@ -54,7 +54,11 @@ void ofStartApp(ofBaseApp* app) {
   }
   appStarted = true;
   easel::installApp(app);
+  easel::ending::runOnThisThread(true);
   std::atexit(ofOnExit);
+  // Registered after it, so run before it: the program's own exit is noted
+  // with its status before the steps run.
+  easel::ending::watchForProcessExit();
   if (ofActiveWindow == nullptr) {
     std::fputs("easel: ofStartApp found no open window: call ofOpenWindow first\n", stderr);
     easel::ending::end(1);
@@ -65,6 +69,7 @@ void ofStartApp(ofBaseApp* app) {
   ofReseedRandom();
   ofRestartClock();
   ofActiveWindow->runLoop(app);
+  easel::ending::runOnThisThread(false);
 }
 
 ofBaseApp* ofGetActiveApp() { return easel::ending::app(); }

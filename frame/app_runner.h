@@ -96,16 +96,16 @@ ofAppBaseWindow* ofGetActiveWindow();
 // then exitEvent, then deleting the application, each that has not run yet.
 // Not for direct calls.
 //
-// Every cause the kit sees (Escape, closing the window, its destruction by
-// another program, an ending signal, an exception, a lost display) runs
-// those steps at once, while the window and its GL context still exist, and
-// only then calls exit; so they run before every atexit handler of the
-// program, those registered before ofStartApp and after it alike, and
-// before static destruction. When the program calls exit itself, they run
-// from this handler instead, in the usual reverse order of registration:
-// after the handlers registered later than ofStartApp, before the earlier
-// ones. In a process forked from the one that called ofStartApp it does
-// nothing. docs/ending.md has the whole table.
+// Every cause (Escape, closing the window, its destruction by another
+// program, an ending signal, an exception, a lost display, the program's own
+// exit) ends the process through exit, so these steps run from this handler
+// in the usual reverse order of registration: after the program's atexit
+// handlers registered later than ofStartApp (in setup, say), which find the
+// application intact, and before the earlier ones and static destruction.
+// The window and its GL context still exist then, so exit may still draw.
+// The steps run on the thread that runs the loop: an exit another thread
+// calls waits for them there. In a process forked from the one that called
+// ofStartApp it does nothing. docs/ending.md has the whole table.
 void ofOnExit();
 
 // Each of these calls the active window; with no active window they do nothing

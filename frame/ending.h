@@ -2,14 +2,19 @@
 // The one way a sketch ends. Every cause comes here: Escape, the window
 // manager's close, the window destroyed, SIGINT, SIGTERM and SIGHUP, an
 // exception from the application, a fatal freeglut error, a lost display,
-// the kit's refusals, the program's own exit, a test harness finishing its
-// run. The ending knows which of its three steps (the application's exit,
-// exitEvent, deleting the application) have begun and runs each of the
-// others exactly once, in that order; then the process ends through exit,
-// so that the program's own atexit handlers, its static destructors and
-// stdio flushing run for every cause. The first cause decides the status; a
-// cause that comes while an ending is under way is noted and the step under
-// way goes on. Not installed.
+// the kit's refusals, the program's own exit (from any thread), a test
+// harness finishing its run. A cause ends the process through exit, and the
+// exit handler (ofOnExit) runs the ending's three steps (the application's
+// exit, exitEvent, deleting the application): so the program's own atexit
+// handlers run in the order their registration gives them, those registered
+// after ofStartApp before the steps and the others after, and its static
+// destructors and stdio flushing follow, for every cause. The ending knows
+// which steps have begun and runs each of the others exactly once, in that
+// order, on the loop's thread. The first cause decides the status, except
+// that the program's own exit(n) from inside a step decides it (0 only
+// where no failure came first) and a step that throws makes it 1; a cause
+// that comes while an ending is under way is noted and the step under way
+// goes on. Not installed.
 
 class ofBaseApp;
 
@@ -22,8 +27,18 @@ namespace easel::ending {
 // calling process becomes the one that ends sketches: in a process forked
 // from it the exit handler does nothing to the sketch, the ending signals
 // have their default actions and the X connections are the child's copies,
-// made harmless (see releaseSignalsInChild and releaseXInChild).
+// made harmless, from whichever thread it forked (see
+// releaseSignalsInChild, holdXForFork and releaseXInChild).
 void beginRun(ofBaseApp* app);
+
+// The calling thread runs the loop (true, from ofStartApp) or no longer
+// does (false, once the window's runLoop has returned). While it does, an
+// exit another thread calls hands the steps to it: that thread waits while
+// the loop's thread, where it next comes to the kit between pieces of
+// application code, runs them and then stays there for good, so that the
+// steps never run beside update or draw and freeglut's teardown never runs
+// beside GLUT's loop.
+void runOnThisThread(bool runs);
 
 // The run's application, or null (none given, or deleted by the ending).
 ofBaseApp* app();
@@ -36,18 +51,18 @@ void deleteApplication(ofBaseApp* app);
 // ---- Causes -----------------------------------------------------------------
 
 // Ends the sketch with `status` (0 for Escape, a close, a destroyed window;
-// 1 for a failure). When no ending is under way: the steps not begun, then
-// exit(status), which does not return; under a keeper the keeper is told
-// and this returns, the steps waiting for completeRun. During an ending
-// (its steps, or exit processing) the cause is only noted and this returns:
-// the first cause's status stands.
+// 1 for a failure). When no ending is under way: exit(status), which does
+// not return, and whose exit handler runs the steps; under a keeper the
+// keeper is told and this returns, the steps waiting for completeRun.
+// During an ending (its steps, or exit processing) the cause is only noted
+// and this returns: the first cause's status stands.
 void end(int status);
 
-// For a caller that must not return (freeglut's fatal error function): runs
-// the steps not begun, from inside one under way too, and ends the process.
-// A failure during an ending makes the status 1. When exit processing is
-// already under way the process ends at once after flushing stdio, since
-// exit cannot be called twice.
+// For a caller that must not return (freeglut's fatal error function): ends
+// the process through exit, whose exit handler runs the steps not begun. A
+// failure during an ending makes the status 1; inside exit processing it
+// calls exit again, which goes on with the steps not begun and the rest of
+// exit processing (the step under way never returns).
 [[noreturn]] void endNow(int status);
 
 // An ending signal or a lost display noted by the platform layer since the
@@ -66,14 +81,20 @@ void reportException(const char* where);
 
 // ---- Exit processing --------------------------------------------------------
 
-// ofOnExit's work: exit processing has begun. Runs the steps not begun; in
-// a forked child it only notes that the child is exiting.
+// ofOnExit's work: exit processing has begun. Runs the steps not begun, or,
+// on a thread other than the loop's, has the loop's thread run them and
+// waits; in a forked child it only notes that the child is exiting.
 void atProgramExit();
+
+// For at_quick_exit, under a keeper: quick_exit while a run had not
+// completed is taken as exit is (see Keeper::processExiting), the steps not
+// begun run, and the process ends there with status 1.
+void atQuickExit();
 
 // From now on freeglut's exit-time teardown may call the close notification
 // during any exit (the callbacks are installed): registers, once, a handler
-// that notes an exit the kit did not start, so that such a call is only
-// noted. The status that exit was given then stands.
+// that notes an exit the kit did not start and the status it was given, so
+// that such a call is only noted and the status stands.
 void watchForProcessExit();
 
 // ---- Keeping the process (the test harness) ---------------------------------
@@ -84,8 +105,9 @@ struct Keeper {
   // possibly from inside the application's own code; the steps wait for
   // completeRun, called once that code has returned.
   void (*runEnded)(int status);
-  // exit was called while a run had not completed (the sketch called exit
-  // itself): the steps not begun still run, and the status becomes 1.
+  // exit or quick_exit was called while a run had not completed (the sketch
+  // called it itself): the steps not begun still run, and the status
+  // becomes 1.
   void (*processExiting)();
   // Which causes the keeper takes, given the status they would end the
   // process with; asked as each cause comes, inside the catch block of an

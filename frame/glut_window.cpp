@@ -114,6 +114,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     }
     glutEnterGameMode();
     if (glutGetWindow() != 0) {
+      easel::glut::primeTheDriver();
       state.window.largestWidth = easel::glut::longestSide(0);
       state.window.largestHeight = easel::glut::longestSide(1);
     }
@@ -131,6 +132,7 @@ void ofAppGlutWindow::open(int width, int height, int screenMode) {
     glutCreateWindow("");
     easel::platform::nameWindowClass(easel::platform::currentWindow());
     ofApplyDrawingDefaults();
+    easel::glut::primeTheDriver();
     state.window.largestWidth = easel::glut::longestSide(0);
     state.window.largestHeight = easel::glut::longestSide(1);
     // Another client may impose a size too; a window manager that reads the

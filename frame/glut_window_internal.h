@@ -169,6 +169,10 @@ bool admitReshape(int width, int height);
 void carryOutScreenMode();
 // freeglut's close notification: closing the window ends the process.
 void closeGuardProc();
+// Has the GL driver compile a draw, changing no pixel and no GL state: what
+// the driver registers with exit processing on its first compile is then
+// registered before the kit's exit handler (driver_priming.cpp).
+void primeTheDriver();
 // Applies the key-repeat choice of ofSetKeyRepeat to the current window.
 void applyKeyRepeat();
 // Leaves the front buffer after a run that drew there (auto-clear off, or a

@@ -111,6 +111,12 @@ int endingSignal();
 // In a forked child, right after fork: the signals catchEndingSignals caught
 // have their default actions again, and none is noted.
 void releaseSignalsInChild();
+// From any thread: the loop's thread (the one that called
+// catchEndingSignals) is to stop where it next can. Its pacing wait ends at
+// once, woken by one of the ending signals the kit catches, sent to that
+// thread alone and taken as a wake, not as an arrival; where the program
+// handles or ignores all three itself, the wait ends when its period does.
+void wakeLoop();
 
 // ---- X11 --------------------------------------------------------------------
 
@@ -171,8 +177,16 @@ bool displayLost();
 // In a forked child, right after fork: the child's copies of the kit's X
 // connections are pointed at /dev/null, so that nothing the child sends
 // (freeglut's teardown at its exit) reaches the server as the parent's
-// requests; their first read ends in a loss that is only noted.
+// requests, and are dead from the start, as connections whose server has
+// gone: no call on them waits for a reply, such as one another thread of
+// the parent was waiting for when the child was forked.
 void releaseXInChild();
+// Around a fork, from the thread that forks: holds the kit's X connections
+// (their display locks) so that no other thread is inside Xlib on them when
+// the child is made, whose copies would otherwise stay locked for ever by a
+// thread it does not have; and lets them go again in the parent.
+void holdXForFork();
+void releaseXInParent();
 
 // Key repeat on GLUT's connection. freeglut tells a repeat by asking the
 // server, when it reads a release, whether the key is still down: a sketch
@@ -255,11 +269,20 @@ struct OutPiece {
 };
 // Writes every byte of `pieces`, in order, to standard output, after what
 // stdio holds for it, as one write where the output takes it whole (so a
-// line on a pipe arrives in one piece). Where standard output is non-blocking
-// and full (a slow reader), it waits until there is room; it stops early only
-// when the output is gone (EPIPE, a closed descriptor) or a signal that ends
-// the sketch arrives while it waits.
+// line of up to PIPE_BUF bytes on a pipe arrives in one piece; a longer one
+// goes in pieces of PIPE_BUF, in order). Where standard output is full (a
+// slow reader, or one that stopped reading: a pipe, a terminal or a socket,
+// blocking or not), it waits until there is room, with the ending signals
+// free to arrive, and writes only then, so that no write can block where a
+// signal would not end it. It stops early only when the output is gone
+// (EPIPE, a closed descriptor), or when an ending signal has arrived and no
+// ending is under way yet: the wait would hold that ending up.
 void writeOut(const OutPiece* pieces, int count);
+// An ending is under way, or (false) a new run has begun. From then on a
+// first ending signal no longer stops writeOut: the ending's own lines are
+// written whole, and only a second signal, which ends the process at once,
+// cuts them.
+void noteEndingUnderWay(bool underWay);
 
 // Writes the ANSI sequence for a console attribute word (bits 0-2 foreground
 // blue, green, red; bit 3 bright; bits 4-6 background; bit 7 bright

@@ -16,6 +16,10 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The ending signal that has arrived, or 0. Written only by the handler.
 [[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t arrivedSignal;
 
+// The loop's thread is asked to stop where it next can (wakeLoop): another
+// thread's exit waits for it. Never cleared.
+[[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t loopWakeAsked;
+
 // GLUT's X connection as the pacing wait watches it: its descriptor, or -1
 // without a current context or once the connection is lost; and whether
 // Xlib already holds events for it (read while answering a request, or

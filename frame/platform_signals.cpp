@@ -13,6 +13,7 @@ namespace easel::platform {
 
 namespace internal {
 volatile std::sig_atomic_t arrivedSignal = 0;
+volatile std::sig_atomic_t loopWakeAsked = 0;
 
 sigset_t endingSignalSet() {
   sigset_t set;
@@ -95,12 +96,28 @@ void dieBySignal(int signal) {
   _exit(128 + signal);
 }
 
+void wakeLoop() {
+  // Once: a second copy could arrive after the handler took the first, and
+  // would then count as an ending signal of its own.
+  if (internal::loopWakeAsked != 0) return;
+  internal::loopWakeAsked = 1;
+  if (waitingKnown == 0 || pthread_equal(pthread_self(), waitingThread) != 0) return;
+  for (int i = 0; i < 3; ++i) {
+    if (!ours[i]) continue;
+    // The handler takes a copy marked as passed on as a wake only.
+    passedOn = internal::kEndingSignals[i];
+    pthread_kill(waitingThread, internal::kEndingSignals[i]);
+    return;
+  }
+}
+
 void releaseSignalsInChild() {
   for (int i = 0; i < 3; ++i) {
     if (ours[i]) restoreDefaultAction(internal::kEndingSignals[i]);
     ours[i] = false;
   }
   internal::arrivedSignal = 0;
+  internal::loopWakeAsked = 0;
   passedOn = 0;
   waitingKnown = 0;
 }

@@ -1,14 +1,18 @@
-// Standard output: whole writes that wait out a full non-blocking pipe, and
-// console colours as ANSI escapes, written only where it is a terminal.
+// Standard output: whole writes that wait out a full pipe, terminal or
+// socket without holding up an ending signal, and console colours as ANSI
+// escapes, written only where it is a terminal.
 #include "frame/platform.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "frame/platform_internal.h"
@@ -43,11 +47,51 @@ void tintConsole(std::uint16_t attribute) {
   std::fputs(escape, stdout);
 }
 
+namespace {
+
+volatile std::sig_atomic_t endingUnderWay = 0;  // a first ending signal no longer stops a wait for room
+
+// Room in standard output now, or something the write will report (the
+// reader gone, the descriptor closed).
+bool roomNow() {
+  struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+  return poll(&out, 1, 0) != 0;
+}
+
+// Waits until standard output has room. As in the pacing wait, the ending
+// signals stay blocked from the test of the flag to the wait, which unblocks
+// them atomically. False when the wait would hold up an ending signal (one
+// has come, and no ending is under way yet) or cannot be made.
+bool waitForRoom() {
+  const sigset_t ending = internal::endingSignalSet();
+  sigset_t during;
+  pthread_sigmask(SIG_BLOCK, &ending, &during);
+  bool room = false;
+  while (internal::arrivedSignal == 0 || endingUnderWay != 0) {
+    struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+    const int polled = ppoll(&out, 1, nullptr, &during);
+    if (polled > 0) {
+      room = true;  // or an end the write itself reports
+      break;
+    }
+    if (polled < 0 && errno != EINTR) break;
+  }
+  pthread_sigmask(SIG_SETMASK, &during, nullptr);
+  return room;
+}
+
+}  // namespace
+
+void noteEndingUnderWay(bool underWay) { endingUnderWay = underWay ? 1 : 0; }
+
 void writeOut(const OutPiece* pieces, int count) {
   // stdio drops what it could not write when a write fails with EAGAIN, and
   // so would a plain fputs: the line goes out through write itself, after
   // whatever the program's own stdio output holds, to keep their order.
-  std::fflush(stdout);
+  if (__fpending(stdout) > 0) {
+    if (!roomNow() && !waitForRoom()) return;
+    std::fflush(stdout);
+  }
   constexpr int kMostPieces = 8;
   struct iovec left[kMostPieces];
   int first = 0;
@@ -59,24 +103,24 @@ void writeOut(const OutPiece* pieces, int count) {
     ++used;
   }
   while (first < used) {
-    const ssize_t wrote = writev(STDOUT_FILENO, left + first, used - first);
+    // Only into room, and no more than room is sure to hold (a pipe with
+    // room takes PIPE_BUF bytes whole): a write that finds none on a
+    // blocking descriptor waits in the kernel, which restarts it after the
+    // kit's signal handler (SA_RESTART), so that a reader that stopped
+    // reading would hold an ending signal up for ever. One that finds some
+    // writes what fits, and returns early for a signal.
+    if (!roomNow() && !waitForRoom()) return;
+    struct iovec part[kMostPieces];
+    int parts = 0;
+    for (std::size_t room = PIPE_BUF; first + parts < used && room > 0; ++parts) {
+      part[parts] = left[first + parts];
+      if (part[parts].iov_len > room) part[parts].iov_len = room;
+      room -= part[parts].iov_len;
+    }
+    const ssize_t wrote = writev(STDOUT_FILENO, part, parts);
     if (wrote < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return;  // nobody reads any more
-      // Full: wait for room, or for a signal that ends the sketch, which
-      // must not be held up by a reader that has stopped reading. As in the
-      // pacing wait, the ending signals stay blocked from the test of the
-      // flag to the wait, which unblocks them atomically.
-      const sigset_t ending = internal::endingSignalSet();
-      sigset_t during;
-      pthread_sigmask(SIG_BLOCK, &ending, &during);
-      struct pollfd room = {STDOUT_FILENO, POLLOUT, 0};
-      const int polled = internal::arrivedSignal != 0 ? 0 : ppoll(&room, 1, nullptr, &during);
-      const int failure = errno;
-      const bool signalled = internal::arrivedSignal != 0;
-      pthread_sigmask(SIG_SETMASK, &during, nullptr);
-      if (signalled || (polled < 0 && failure != EINTR)) return;
-      continue;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return;  // nobody reads any more
     }
     auto done = static_cast<std::size_t>(wrote);
     while (first < used && done >= left[first].iov_len) {

@@ -87,7 +87,8 @@ WaitEnd waitForNextTick(int milliseconds) {
   // The ending signals stay blocked from the test of the flag to the wait,
   // which unblocks them atomically: one that comes in between is delivered
   // inside ppoll and ends it. One delivered to another thread is passed on
-  // to this one (platform_signals.cpp), so it ends the wait too.
+  // to this one (platform_signals.cpp), so it ends the wait too, and so
+  // does a wake another thread asks for (wakeLoop).
   const sigset_t ending = internal::endingSignalSet();
   sigset_t during;
   pthread_sigmask(SIG_BLOCK, &ending, &during);
@@ -96,7 +97,7 @@ WaitEnd waitForNextTick(int milliseconds) {
   pollfd connection{internal::inputDescriptor(), POLLIN, 0};
   const nfds_t watched = connection.fd >= 0 ? 1 : 0;
   std::uint64_t left = static_cast<std::uint64_t>(milliseconds) * kNanosPerMilli;  // ns
-  while (end == WaitEnd::Elapsed && internal::arrivedSignal == 0) {
+  while (end == WaitEnd::Elapsed && internal::arrivedSignal == 0 && internal::loopWakeAsked == 0) {
     const std::uint64_t before = nowNanos();
     const timespec timeout = asTimespec(left);
     const int ready = ppoll(&connection, watched, &timeout, &during);

@@ -178,17 +178,25 @@ void connectionLost(Display* display, void*) {
 }
 
 // A forked child's copy of a connection: the same socket as the parent's.
-// Pointed at /dev/null instead, the child's requests go nowhere and its
-// first read finds the connection ended. Its extensions are not told when
-// the child's exit closes it: GLX's would have Mesa join renderer threads
-// that only the parent has, and the child would crash there. Only
-// async-signal-safe calls: a child of a process with threads may make no
-// others.
+// Pointed at /dev/null instead, the child's requests go nowhere. It is
+// dead from the start, as a connection whose server has gone: every call
+// on it returns at once, without waiting for a reply that another thread
+// of the parent was waiting for when the child was forked (only the
+// parent has that thread, and the child would wait for ever). Its
+// extensions are not told when the child's exit closes it: GLX's would
+// have Mesa join renderer threads that only the parent has, and the child
+// would crash there. A child of a process with threads may make only
+// async-signal-safe calls: these are, but for the Xlib call that keeps its
+// requests from filling the output buffer, which takes the display lock,
+// known to be free here (holdXForFork).
 void pointAtNothing(Display* display) {
   if (display == nullptr) return;
   for (_XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next) {
     extension->close_display = nullptr;
   }
+  display->flags |= XlibDisplayIOError;
+  XSetAfterFunction(display, throwAwayRequests);
+  throwAwayRequests(display);
   const int fd = ConnectionNumber(display);
   close(fd);  // so that /dev/null can be opened even at the descriptor limit
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -478,8 +486,32 @@ bool internal::inputWaitingNow() {
   return poll(&connection, 1, 0) > 0;
 }
 
+namespace {
+// The kit's connections, locked across a fork: no thread of the parent is
+// then inside Xlib on them with its lock held, so that the child's copies
+// are not locked for ever by a thread it does not have.
+Display* heldForFork[2] = {};
+}  // namespace
+
+void holdXForFork() {
+  Display* const displays[2] = {loss.glut, watch.watcher};
+  for (int i = 0; i < 2; ++i) {
+    heldForFork[i] = displays[i];
+    if (displays[i] != nullptr) LockDisplay(displays[i]);
+  }
+}
+
+void releaseXInParent() {
+  for (Display*& display : heldForFork) {
+    if (display != nullptr) UnlockDisplay(display);
+    display = nullptr;
+  }
+}
+
 void releaseXInChild() {
   loss.inChild = true;
+  // The lock is a plain mutex, taken by the thread that forked: the child's one thread.
+  releaseXInParent();
   pointAtNothing(loss.glut);
   pointAtNothing(watch.watcher);
 }

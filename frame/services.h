@@ -54,8 +54,11 @@ int ofGetLogThreshold();  // the threshold now in force
 // Writes prefix, the printf-formatted message and a newline to standard output,
 // unless level is below the threshold, as one whole line after what stdio
 // holds for it: each line arrives when it is written, also on a pipe or in a
-// file, and a non-blocking pipe that is full is waited out, not lost. Levels
-// outside 0-4 have no prefix. Never stops the process.
+// file, and a pipe, terminal or socket that is full is waited out, not lost.
+// An ending signal is never held up by that wait: one that comes while no
+// ending is under way yet ends it and drops the rest of the line; once the
+// sketch is ending, its lines are written whole. Levels outside 0-4 have no
+// prefix. Never stops the process.
 void ofWriteLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same line with the text written as it is, not as a format: every byte
 // of it, NULs included.

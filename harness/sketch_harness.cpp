@@ -7,7 +7,8 @@
 //    dispatchButton), reshapeCallback and the run record's
 //    passesSinceReshape;
 //  - frame/app_runner_internal.h: installApp;
-//  - frame/ending.h: keepProcess, completeRun (the ending of a run);
+//  - frame/ending.h: keepProcess, completeRun (the ending of a run),
+//    atQuickExit;
 //  - frame/platform.h: testing::useFakeClock, advanceFakeMillis, useRealClock;
 //    currentWindow (and requireDisplay, through the window's open);
 //  - graphics/drawing_state_internal.h: resetDrawingState.
@@ -41,7 +42,7 @@ constexpr double kWaitSeconds = 10.0;  // deadline for anything the X server has
 
 SketchHarness* current = nullptr;  // the run under way, if any
 bool windowOpen = false;           // the process's window has been opened
-bool exitHandlerRegistered = false;  // ofOnExit, as ofStartApp registers it
+bool exitHandlerRegistered = false;  // ofOnExit, as ofStartApp registers it, and the quick_exit handler
 
 // The window object of every run; GLUT cannot be initialised twice.
 ofAppGlutWindow& processWindow() {
@@ -184,9 +185,9 @@ void onRunEnded(int status) {
   HarnessAccess::ended(*current, status);
 }
 
-// The process is ending while a run is under way: the sketch called exit
-// itself. A test process must not end with the status a passed test gives:
-// the ending runs what has not run and makes the status 1.
+// The process is ending while a run is under way: the sketch called exit or
+// quick_exit itself. A test process must not end with the status a passed
+// test gives: the ending runs what has not run and makes the status 1.
 void onProcessExiting() {
   std::fprintf(stderr,
                "easel::testing: the process is ending while a sketch is running (did the sketch call exit?); "
@@ -247,8 +248,11 @@ void SketchHarness::start(ofBaseApp* app) {
   // ofStartApp's steps, with the harness's seed and clock, and no loop.
   easel::installApp(owned.release());
   if (!exitHandlerRegistered) {
-    // A sketch that calls exit itself gets its ending, as in a real run.
+    // A sketch that calls exit itself gets its ending, as in a real run;
+    // quick_exit, which runs no atexit handler, is taken as exit is, or its
+    // status would pass the test.
     std::atexit(ofOnExit);
+    std::at_quick_exit([] { easel::ending::atQuickExit(); });
     exitHandlerRegistered = true;
   }
   processWindow().installCallbacks();

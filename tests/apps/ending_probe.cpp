@@ -3,7 +3,9 @@
 // per line): "window <X id>", "draw <n>" for each of the first frames, then
 // "exit", "exitEvent", "~app" as the ending runs, "setup's atexit" and
 // "own atexit" from the program's own exit handlers (registered in setup and
-// in main before ofStartApp; " in a child" in a forked child).
+// in main before ofStartApp; " in a child" in a forked child). A step that
+// runs on a thread other than main's says "STEP on another thread", and then
+// "STEP beside update or draw" if main is inside update or draw.
 //
 // Options:
 //   --rate N             ofSetTargetRate(N) in setup
@@ -46,12 +48,26 @@
 //                        for every release
 //   --no-repeat          ofSetKeyRepeat(false) in setup
 //   --log-at N           writes a log line "frame N" at OF_WARNING in the Nth draw
+//   --log-each-draw N    every draw writes N log lines at OF_WARNING, "frame F
+//                        line I" and 60 dots
+//   --log-in STEP N      STEP writes N log lines at OF_WARNING, "STEP line I"
+//                        and 60 dots: "STEP logs" / "STEP logged"
+//   --exit-from-thread N in the third frame's update a thread of the probe's
+//                        calls exit(N) 0 to 30 ms later, at a random moment
+//   --fork-from-thread N in the third frame's update a thread of the probe's
+//                        forks N children one after another, each at a random
+//                        moment 0 to 20 ms after the last one ended, while the
+//                        loop draws; each child returns through exit(0) at
+//                        once. It waits up to 2 s for each and then says
+//                        "children from a thread: E ended, H hung" (hung ones
+//                        are killed)
 #include <GL/freeglut.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -92,6 +108,11 @@ struct Options {
   bool keyLines = false;
   bool noRepeat = false;
   int logAt = 0;
+  int forkFromThread = 0;
+  int logEachDraw = 0;
+  std::string logStep;
+  int logLines = 0;
+  int exitFromThread = -1;
 
   StepOptions at(const std::string& step) const {
     StepOptions s;
@@ -109,6 +130,26 @@ Options options;
 using easel_test::line;
 
 pid_t probeProcess = 0;  // the process main ran in; a forked child differs
+pthread_t mainThread;    // the thread main ran on, which runs the loop
+std::atomic<int> inUpdateOrDraw{0};
+
+// What a step says of where it runs (inside update, as the program's own
+// exit from update runs it, is not beside it).
+void sayWhere(const char* step) {
+  if (pthread_equal(pthread_self(), mainThread) != 0) return;
+  line(step, " on another thread");
+  if (inUpdateOrDraw.load() != 0) line(step, " beside update or draw");
+}
+
+// Counts update and draw as running for as long as it lives.
+struct Running {
+  Running() { ++inUpdateOrDraw; }
+  ~Running() { --inUpdateOrDraw; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
+const std::string kLogDots(60, '.');
 
 long long nowMillis() {
   timespec ts{};
@@ -146,6 +187,11 @@ Journal journal;
 // One step doing what the options ask of it, in the order a test can rely on.
 void act(const char* step) {
   const StepOptions s = options.at(step);
+  if (options.logStep == step) {
+    line(step, " logs");
+    for (int i = 1; i <= options.logLines; ++i) ofWriteLog(OF_WARNING, "%s line %d %s", step, i, kLogDots.c_str());
+    line(step, " logged");
+  }
   if (s.stallMillis > 0) {
     line(step, " stalls");
     long long until = nowMillis() + s.stallMillis;
@@ -262,6 +308,45 @@ void watchChild(int frame) {
   }
 }
 
+// Children forked from a thread other than the loop's, at moments the loop
+// does not choose: some while it is inside Xlib or GL.
+void* forkChildren(void*) {
+  unsigned seed = static_cast<unsigned>(getpid());
+  int ended = 0;
+  int hung = 0;
+  for (int i = 0; i < options.forkFromThread; ++i) {
+    nap(static_cast<int>(rand_r(&seed) % 21));
+    const pid_t pid = fork();
+    if (pid < 0) {
+      line("fork failed");
+      break;
+    }
+    if (pid == 0) {
+      journal.out.close();  // the parent's to close
+      std::exit(0);
+    }
+    int status = 0;
+    bool done = false;
+    for (int waited = 0; waited < 2000 && !done; waited += 5) {
+      done = waitpid(pid, &status, WNOHANG) == pid;
+      if (!done) nap(5);
+    }
+    if (!done) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ++(done && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ended : hung);
+  }
+  line("children from a thread: ", ended, " ended, ", hung, " hung");
+  return nullptr;
+}
+
+void* exitSoon(void*) {
+  unsigned seed = static_cast<unsigned>(getpid());
+  nap(static_cast<int>(rand_r(&seed) % 31));
+  std::exit(options.exitFromThread);
+}
+
 // ---- The application -------------------------------------------------------------
 
 void ownTermHandler(int) {
@@ -276,6 +361,7 @@ class EndingProbe : public ofBaseApp {
  public:
   ~EndingProbe() override {
     line("~app");
+    sayWhere("~app");
     act("destructor");
   }
 
@@ -288,6 +374,7 @@ class EndingProbe : public ofBaseApp {
   }
 
   void update() override {
+    const Running running;
     ++updates;
     watchChild(frames);
     if (frames == 2 && options.selfSignal != 0 && !signalThreadStarted) {
@@ -297,11 +384,20 @@ class EndingProbe : public ofBaseApp {
     }
     if (frames == 3 && updatesAtThree++ == 0) {
       if (!options.fork.empty()) forkChild(frames);
+      if (options.exitFromThread >= 0) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, exitSoon, nullptr) == 0) pthread_detach(thread);
+      }
+      if (options.forkFromThread > 0) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, forkChildren, nullptr) == 0) pthread_detach(thread);
+      }
       act("update");
     }
   }
 
   void draw() override {
+    const Running running;
     ++frames;
     // Only filled shapes before the exit, so that an outline in exit is new
     // to the driver.
@@ -314,11 +410,15 @@ class EndingProbe : public ofBaseApp {
       ++journal.lines;
     }
     if (frames == options.logAt) ofWriteLog(OF_WARNING, "frame %d", frames);
+    for (int i = 1; i <= options.logEachDraw; ++i) {
+      ofWriteLog(OF_WARNING, "frame %d line %d %s", frames, i, kLogDots.c_str());
+    }
     if (frames == 3) act("draw");
   }
 
   void exit() override {
     line("exit");
+    sayWhere("exit");
     if (signalSentAt != 0) line("exit ", nowMillis() - signalSentAt, " ms after the signal");
     if (options.exitDraws) {
       ofSetOutlined();
@@ -349,6 +449,7 @@ class EndingProbe : public ofBaseApp {
 struct ExitListener {
   void onExit(ofEventArgs&) {
     line("exitEvent");
+    sayWhere("exitEvent");
     act("exitEvent");
   }
 };
@@ -373,6 +474,10 @@ bool parse(int argc, char** argv) {
                           .flag("--key-lines", options.keyLines)
                           .flag("--no-repeat", options.noRepeat)
                           .option("--log-at", value("N", options.logAt))
+                          .option("--fork-from-thread", value("N", options.forkFromThread))
+                          .option("--log-each-draw", value("N", options.logEachDraw))
+                          .option("--log-in", value("STEP", options.logStep), value("N", options.logLines))
+                          .option("--exit-from-thread", value("N", options.exitFromThread))
                           .parse(argc, argv);
   if (parsed && !options.fork.empty() && options.fork != "exit" && options.fork != "stay") {
     line("ending_probe: --fork takes exit or stay, not \"", options.fork, "\"");
@@ -386,6 +491,11 @@ bool parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!parse(argc, argv)) return 2;
   probeProcess = getpid();
+  mainThread = pthread_self();
+  // A child forked from a thread may come while the loop's thread is inside
+  // a journal line: with nothing buffered, the child's copy has nothing of
+  // the parent's to write when it lets go of it.
+  if (options.forkFromThread > 0) journal.out.rdbuf()->pubsetbuf(nullptr, 0);
   if (!options.journal.empty()) journal.out.open(options.journal);
   if (options.ownTerm) {
     struct sigaction own {};

@@ -169,25 +169,40 @@ TEST(EndingItself, EndingFromInsideUpdateRunsTheSequenceAfterUpdateReturns) {
   EXPECT_EQ(harness.endReport(), "the sketch ended with status 0");
 }
 
-// A sketch that ends the process itself (exit from its own code): in a test
-// that would look like success, so the harness ends the process with status 1.
+// A sketch that ends the process itself (exit, or quick_exit, which runs no
+// atexit handler, from its own code): in a test that would look like
+// success, so the harness ends the process with status 1, after the steps.
 class CallsExit : public ofBaseApp {
  public:
+  explicit CallsExit(bool quick) : quick(quick) {}
+  ~CallsExit() override { std::fputs("[~app]", stderr); }
   void update() override {
-    if (ofGetFramesDrawn() == 2) std::exit(0);
+    if (ofGetFramesDrawn() != 2) return;
+    if (quick) std::quick_exit(0);
+    std::exit(0);
   }
+  void exit() override { std::fputs("[exit]", stderr); }
+  bool quick;
 };
 
-TEST(EndingItselfDeathTest, AnExitCallFromTheSketchEndsTheTestProcessWithStatus1) {
+class EndingItselfDeathTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EndingItselfDeathTest, AnExitCallFromTheSketchEndsTheTestProcessWithStatus1) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child opens a window of its own
+  const bool quick = GetParam();
   EXPECT_EXIT(
       {
         SketchHarness harness;
-        harness.start<CallsExit>();
+        harness.start<CallsExit>(quick);
         harness.step(5);
       },
-      ::testing::ExitedWithCode(1), "the process is ending while a sketch is running");
+      ::testing::ExitedWithCode(1), "the process is ending while a sketch is running.*\\[exit\\]\\[~app\\]$");
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, EndingItselfDeathTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "QuickExit" : "Exit";
+                         });
 
 // The window manager's close and another client's destroy both end the
 // sketch with status 0 at the next frame; the test process carries on.

@@ -27,24 +27,26 @@ def program_path(name):
 
 
 class Program:
-    """A built program as a direct child; stdout lines are collected as they come."""
+    """A built program as a direct child; stdout lines are collected as they come.
 
-    def __init__(self, name, args=(), env=None, display=None, preexec_fn=None, pass_fds=()):
+    stdout: a descriptor to give the program as its standard output instead
+    (the caller reads it, or does not); its lines are then not collected."""
+
+    def __init__(self, name, args=(), env=None, display=None, preexec_fn=None, pass_fds=(), stdout=None):
         self.env = dict(env if env is not None else os.environ)
         if display is not None:
             self.env["DISPLAY"] = display
         self.proc = subprocess.Popen([program_path(name), *args], env=self.env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn,
-                                     pass_fds=pass_fds)
+                                     stdout=subprocess.PIPE if stdout is None else stdout, stderr=subprocess.PIPE,
+                                     preexec_fn=preexec_fn, pass_fds=pass_fds)
         self.lines = []
         self.err = []
         self._raw_out = bytearray()  # exactly what was written, for byte-level checks
         self._raw_err = bytearray()
         self._lock = threading.Lock()
-        self._readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.lines, self._raw_out),
-                                          daemon=True),
-                         threading.Thread(target=self._read, args=(self.proc.stderr, self.err, self._raw_err),
-                                          daemon=True)]
+        streams = [(self.proc.stdout, self.lines, self._raw_out), (self.proc.stderr, self.err, self._raw_err)]
+        self._readers = [threading.Thread(target=self._read, args=stream, daemon=True)
+                         for stream in streams if stream[0] is not None]
         for r in self._readers:
             r.start()
 
@@ -178,11 +180,11 @@ class XvfbTestCase(unittest.TestCase):
             p.kill()
         self.x.stop()
 
-    def start(self, name, *args, env=None, pass_fds=()):
+    def start(self, name, *args, env=None, pass_fds=(), stdout=None):
         base = dict(self.x.env)
         if env:
             base.update(env)
-        p = Program(name, args, env=base, pass_fds=pass_fds)
+        p = Program(name, args, env=base, pass_fds=pass_fds, stdout=stdout)
         self.programs.append(p)
         return p
 

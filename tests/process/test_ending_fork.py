@@ -1,11 +1,14 @@
 """Only the process that called ofStartApp ends the sketch. A child forked
 from the sketch that returns through exit(0) runs its own exit processing
 and nothing of the sketch's, and leaves the parent's X connection alone; a
-child sent SIGTERM ends by it at once, and the parent's pacing is untouched.
-The parent then ends on Escape as any sketch does (ending_rows.py checks)."""
+child sent SIGTERM ends by it at once, and the parent's pacing is untouched;
+children forked from another thread, while the loop's thread may be inside
+Xlib, end as promptly. The parent then ends on Escape as any sketch does
+(ending_rows.py checks)."""
 import re
 import unittest
 
+import harness
 from ending_rows import EndingTable, Row, escape
 
 FRAME_RATE = 30  # the parent's target, frames per second
@@ -41,9 +44,22 @@ def child_killed_then_escape(test, p, window):
     escape(test, p, window)
 
 
+CHILDREN = 40
+
+
+def children_from_a_thread_then_escape(test, p, window):
+    # Each child has 2 s to end, against some 40 ms when nothing holds it;
+    # one that waits for a lock or a reply its parent's loop held waits for ever.
+    report = p.wait_for(lambda lines: next((l for l in lines if l.startswith("children from a thread")), None),
+                        timeout=3 * harness.DEADLINE, what="the children's report", stream="stderr")
+    test.assertEqual(report, f"children from a thread: {CHILDREN} ended, 0 hung")
+    escape(test, p, window)
+
+
 ROWS = [
     Row("a child that returns through exit(0)", ("--fork", "exit", "--rate", FRAME_RATE), child_exits_then_escape),
     Row("a child sent SIGTERM", ("--fork", "stay", "--rate", FRAME_RATE), child_killed_then_escape),
+    Row("children forked from another thread", ("--fork-from-thread", CHILDREN), children_from_a_thread_then_escape),
 ]
 
 

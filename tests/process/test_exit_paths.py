@@ -69,29 +69,39 @@ class ExitPaths(harness.XvfbTestCase):
 
 
 class ExitDrawing(harness.XvfbTestCase):
-    """The kit runs the exit sequence before exit processing starts, so an
-    exit() may still draw, even a shape the driver has never compiled: the
-    driver's own exit-time cleanup runs after the kit's atexit handler and
-    had already torn its compiler down when the sequence ran from there."""
+    """exit may still draw, even a shape the driver has never compiled, on
+    every path, though it runs from exit processing: the driver's compiler
+    registers its own exit-time cleanup with its first compile, which comes
+    before the kit's exit handler is registered, so that cleanup runs after
+    the application's exit. Registered after it (by the first frames), it
+    ran first and the new shape crashed inside the compiler."""
 
     def test_exit_draws_a_new_kind_of_shape_on_every_path(self):
-        paths = PATHS + [("SIGTERM", lambda test, p, window: p.proc.terminate())]
-        for name, end in paths:
+        paths = [(name, (), end, 0) for name, end in PATHS] + [
+            ("SIGTERM", (), lambda test, p, window: p.proc.terminate(), -15),
+            ("the sketch's own exit(3)", ("--exit-in", "update", "3"), None, 3),
+        ]
+        for name, args, end, status in paths:
             for run in range(3):
                 with self.subTest(path=name, run=run):
-                    p = self.start("ending_probe", "--exit-draws")
-                    window = harness.find_window(self.x.display, proc=p)
+                    p = self.start("ending_probe", "--exit-draws", *args)
+                    # The sketch's own exit may come before the window can be looked for.
+                    first = p.wait_for(lambda lines: next((l for l in lines if l.startswith("window ")), None),
+                                       what="the window line", stream="stderr")
+                    window = int(first.split()[1])
                     p.wait_for(lambda lines: "draw 3" in lines, what="three frames", stream="stderr")
-                    end(self, p, window)
+                    if end is not None:
+                        end(self, p, window)
                     code = p.wait_exit()
-                    self.assertEqual(code, -15 if name == "SIGTERM" else 0, p.stderr()[-6:])
+                    self.assertEqual(code, status, p.stderr()[-6:])
                     ending = [l for l in p.stderr() if not l.startswith(("draw ", "window "))]
                     # Once the window is gone no context is current, so that
                     # Mesa does not draw into buffers sized by a query that
                     # failed; the window's other endings still draw.
                     drew = "exit drew without a context" if name.startswith("the window destroyed") else "exit drew"
-                    # The program's own atexit handlers follow, the signal's path included.
-                    self.assertEqual(ending, ["exit", drew, "exitEvent", "~app", "setup's atexit", "own atexit"])
+                    # The program's own handlers in the order of their registration: the one
+                    # registered in setup, after ofStartApp, first; the signal's path included.
+                    self.assertEqual(ending, ["setup's atexit", "exit", drew, "exitEvent", "~app", "own atexit"])
 
 
 if __name__ == "__main__":

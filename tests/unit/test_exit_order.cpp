@@ -112,9 +112,10 @@ TEST(ExitOrderDeathTest, StartUpOrderWithAWindowThenTheSameExit) {
       "\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]$");
 }
 
-// The kit's own endings (Escape, closing the window) run the steps first,
-// while the window still exists, and only then call exit: the program's own
-// handlers, registered before, run after them.
+// The kit's own endings (Escape, closing the window) call exit, and the exit
+// handler runs the steps: the program's own handlers run in the order of
+// their registration around it, those registered after ofStartApp (in
+// setup, say) first, with the application intact.
 void reportFromExitHandler() {
   std::fprintf(stderr, "[handler]");
   // freeglut's teardown calls the close notification again during exit; a
@@ -123,19 +124,23 @@ void reportFromExitHandler() {
   std::fprintf(stderr, "[second end returned]");
 }
 
-TEST(ExitOrderDeathTest, TheKitsEndRunsTheStepsBeforeTheExitHandlersOnce) {
+void reportFromLaterHandler() { std::fprintf(stderr, "[later handler active=%d]", active()); }
+
+TEST(ExitOrderDeathTest, TheKitsEndRunsTheStepsFromTheExitHandlerOnce) {
   EXPECT_EXIT(
       {
         std::atexit(reportFromExitHandler);
         ExitListener listener;
         easel::installApp(new ReportingApp);
-        std::atexit(ofOnExit);  // as ofStartApp registers it: it must find the steps done
+        std::atexit(ofOnExit);  // as ofStartApp registers it
+        std::atexit(reportFromLaterHandler);
         easel::ending::end(0);
         std::fprintf(stderr, "[end returned]");
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0),
-      "^\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]\\[handler\\]\\[second end returned\\]$");
+      "^\\[later handler active=1\\]\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]\\[handler\\]"
+      "\\[second end returned\\]$");
 }
 
 // A cause that comes while the steps run is noted: the step under way goes
@@ -154,6 +159,7 @@ TEST(ExitOrderDeathTest, ACauseDuringTheStepsIsOnlyNoted) {
       {
         ExitListener listener;
         easel::installApp(new EndsAgainInExit);
+        std::atexit(ofOnExit);
         easel::ending::end(0);
       },
       ::testing::ExitedWithCode(0),
@@ -217,18 +223,18 @@ TEST(ExitOrderDeathTest, EveryThrowingStepIsReportedAndTheRestStillRuns) {
   const std::string destructorBroke = "easel: exception from the application's destructor: destructor broke\n";
   struct Row {
     const char* name;
-    bool fromAtexit;         // the steps run by the exit handler instead of by the kit
+    bool fromAtexit;         // the program's own exit begins the ending instead of the kit's end
     bool destructorThrows;
     std::string afterSteps;  // what follows "[~app]"
   };
   // The program's own handler, registered first, still runs last: exit
-  // processing goes on after the failures, and the status is 1 all the same.
-  // Only a destructor that throws during exit processing ends the process at
-  // once, since std::terminate must not return and exit cannot be called again.
+  // processing goes on after the failures, also after a destructor that
+  // throws (std::terminate must not return: the kit calls exit again, which
+  // goes on with the rest), and the status is 1 all the same.
   const Row rows[] = {
       {"kit's end", false, true, destructorBroke + "\\[own handler\\]$"},
       {"application's own exit(0)", true, false, "\\[own handler\\]$"},
-      {"application's own exit(0), the destructor throwing", true, true, destructorBroke + "$"},
+      {"application's own exit(0), the destructor throwing", true, true, destructorBroke + "\\[own handler\\]$"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -243,6 +249,79 @@ TEST(ExitOrderDeathTest, EveryThrowingStepIsReportedAndTheRestStillRuns) {
           easel::ending::end(0);
         },
         ::testing::ExitedWithCode(1), steps + row.afterSteps);
+  }
+}
+
+// The program's own exit(n) from inside a step (its exit reporting a save
+// that failed, say) is a second exit: the steps not begun still run once,
+// the program's other handlers after them, and n is the status, except that
+// 0 does not hide a failure that came first and a step that throws still
+// makes it 1.
+class ExitsFromExit : public ofBaseApp {
+ public:
+  ExitsFromExit(int status, bool destructorThrows) : status(status), destructorThrows(destructorThrows) {}
+  ~ExitsFromExit() override {
+    std::fprintf(stderr, "[~app]");
+    if (destructorThrows) breakDown("destructor broke");
+  }
+  void exit() override {
+    std::fprintf(stderr, "[exit active=%d]", active());
+    std::exit(status);
+  }
+  int status;
+  bool destructorThrows;
+};
+
+enum class FirstCause { Escape, Failure, Sigterm, ProgramExit2 };
+
+TEST(ExitOrderDeathTest, TheProgramsOwnExitInAStepSetsTheStatus) {
+  struct Row {
+    const char* name;
+    FirstCause cause;
+    int inExit;  // the status exit calls exit with
+    bool destructorThrows;
+    int status;
+  };
+  const Row rows[] = {
+      {"Escape, then exit(3) in exit", FirstCause::Escape, 3, false, 3},
+      {"a failure, then exit(4) in exit", FirstCause::Failure, 4, false, 4},
+      {"a failure, then exit(0) in exit", FirstCause::Failure, 0, false, 1},
+      {"SIGTERM, then exit(3) in exit", FirstCause::Sigterm, 3, false, 3},
+      {"SIGTERM, then exit(0) in exit", FirstCause::Sigterm, 0, false, 0},
+      {"the program's exit(2), then exit(0) in exit", FirstCause::ProgramExit2, 0, false, 2},
+      {"the program's exit(2), then exit(5) in exit", FirstCause::ProgramExit2, 5, false, 5},
+      {"Escape, then exit(3) in exit and a destructor that throws", FirstCause::Escape, 3, true, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string destructorBroke =
+        row.destructorThrows ? "easel: exception from the application's destructor: destructor broke\n" : "";
+    EXPECT_EXIT(
+        {
+          setvbuf(stderr, nullptr, _IONBF, 0);
+          std::atexit(ownHandler);
+          ExitListener listener;
+          easel::installApp(new ExitsFromExit(row.inExit, row.destructorThrows));
+          std::atexit(ofOnExit);
+          easel::ending::watchForProcessExit();  // as ofStartApp does: the program's own exit tells its status
+          switch (row.cause) {
+            case FirstCause::Escape:
+              easel::ending::end(0);
+              break;
+            case FirstCause::Failure:
+              easel::ending::end(1);
+              break;
+            case FirstCause::Sigterm:
+              easel::platform::catchEndingSignals();
+              raise(SIGTERM);
+              easel::ending::takeUpArrivals();
+              break;
+            case FirstCause::ProgramExit2:
+              std::exit(2);
+          }
+        },
+        ::testing::ExitedWithCode(row.status),
+        "^\\[exit active=1\\]\\[exitEvent active=1\\]\\[~app\\]" + destructorBroke + "\\[own handler\\]$");
   }
 }
 
