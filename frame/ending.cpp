@@ -75,6 +75,7 @@ struct Threads {
   bool stepsAsked = false;  // its exit handler waits for the steps
   bool stepsDone = false;
   bool serving = false;  // the loop's thread runs them (touched by that thread only)
+  void (*lastAct)() = nullptr;  // the loop's thread's, before it hands exit processing back
 };
 Threads threads;
 
@@ -212,6 +213,9 @@ void runSteps() {
 void finishSteps() {
   runSteps();
   if (!threads.serving) return;
+  // The context is current on this thread only: what needs it at the end
+  // is done here, before the other thread tears the window down.
+  if (threads.lastAct != nullptr) threads.lastAct();
   pthread_mutex_lock(&threads.lock);
   threads.stepsDone = true;
   pthread_cond_broadcast(&threads.changed);
@@ -515,6 +519,8 @@ void atQuickExit() {
   flushEverything();
   std::_Exit(1);
 }
+
+void setLoopThreadsLastAct(void (*act)()) { threads.lastAct = act; }
 
 void watchForProcessExit() {
   static bool registered = false;

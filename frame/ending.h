@@ -91,6 +91,13 @@ void atProgramExit();
 // begun run, and the process ends there with status 1.
 void atQuickExit();
 
+// `act` is the last thing the loop's thread does, with its GL context, once
+// it has run the steps for another thread's exit and before it leaves the
+// rest of exit processing (freeglut's teardown among it) to that thread:
+// the window module leaves the front buffer there, as it does just before
+// the teardown when the loop's thread exits itself.
+void setLoopThreadsLastAct(void (*act)());
+
 // From now on freeglut's exit-time teardown may call the close notification
 // during any exit (the callbacks are installed): registers, once, a handler
 // that notes an exit the kit did not start and the status it was given, so

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 
+#include "frame/ending.h"
 #include "frame/glut_window_internal.h"
 #include "frame/platform.h"
 
@@ -61,6 +62,10 @@ void easel::glut::leaveFrontBufferBeforeTeardown() {
   if (registered) return;
   registered = true;
   std::atexit(leaveFrontBufferAtExit);
+  // An exit called on another thread of the program runs freeglut's
+  // teardown there, where the context is not current: the loop's thread
+  // leaves the front buffer before it hands exit processing back.
+  easel::ending::setLoopThreadsLastAct(leaveFrontBuffer);
 }
 
 void easel::glut::leaveFrontBuffer() {

@@ -7,6 +7,8 @@
 // display pass, then "exit", "exitEvent", "~app" during exit processing.
 // Options: --exit-code N     the application calls exit(N) itself from update
 //                            once the first frame has been drawn.
+//           --from-thread    ... from a thread of its own that update starts
+//                            then, while the loop goes on.
 //           --no-auto-clear  auto-clear off from setup: the kit draws every
 //                            frame to the front buffer.
 //           --front-buffer   draw selects GL_FRONT itself before drawing, and
@@ -14,6 +16,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "easel.h"
 #include "frame/platform.h"
@@ -26,6 +29,7 @@ namespace {
 int exitCode = -1;  // -1: the application never calls exit itself
 bool noAutoClear = false;
 bool frontBuffer = false;
+bool fromThread = false;
 
 using easel_test::line;
 
@@ -39,7 +43,11 @@ class ExitProbe : public testApp {
   }
   void update() override {
     testApp::update();
-    if (exitCode >= 0 && ofGetFramesDrawn() > 0) std::exit(exitCode);
+    if (exitCode < 0 || ofGetFramesDrawn() == 0) return;
+    if (!fromThread) std::exit(exitCode);
+    if (exiterStarted) return;
+    exiterStarted = true;
+    std::thread([] { std::exit(exitCode); }).detach();
   }
   void draw() override {
     if (frontBuffer) glDrawBuffer(GL_FRONT);
@@ -56,6 +64,7 @@ class ExitProbe : public testApp {
 
  private:
   bool drawn = false;
+  bool exiterStarted = false;
 };
 
 struct ExitListener {
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
            .option("--exit-code", easel_test::value("N", exitCode))
            .flag("--no-auto-clear", noAutoClear)
            .flag("--front-buffer", frontBuffer)
+           .flag("--from-thread", fromThread)
            .parse(argc, argv)) {
     return 2;
   }

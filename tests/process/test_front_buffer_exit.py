@@ -71,6 +71,8 @@ class FrontBufferAtExit(harness.XvfbTestCase):
             ("auto-clear off", auto_clear_off, "SIGTERM", terminate, "softpipe", -signal.SIGTERM),
             ("auto-clear off", auto_clear_off + ("--exit-code", "3"), "the program's exit(3)", nothing,
              "softpipe", 3),
+            ("auto-clear off", auto_clear_off + ("--exit-code", "3", "--from-thread"),
+             "the program's exit(3) from another thread", nothing, "softpipe", 3),
             ("the sketch's own GL_FRONT, kept", ("--front-buffer",), "Escape", escape, "softpipe", 0),
             ("trails (auto-clear off)", None, "Escape", escape, "llvmpipe", 0),
         ]
