@@ -70,6 +70,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
@@ -204,7 +205,10 @@ void act(const char* step) {
         until = nowMillis() + s.stallMillis;
       }
       nap(10);
-      drawSquare();
+      // Drawing in update is lost to the next frame, which the kit says
+      // once, at a moment a thread's exit may come before: a stall there
+      // sends only requests that draw nothing.
+      if (std::strcmp(step, "update") != 0) drawSquare();
       ofSetCaption(caption);
       (void)ofWindowLeft();  // a round trip to the server: a lost display is found here
     }

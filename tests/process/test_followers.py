@@ -152,8 +152,11 @@ class FollowersTest(harness.XvfbTestCase):
     def test_keys_and_buttons_leave_the_squares_on_the_pointer(self):
         self.launch()
         tx, ty = 200, 300
-        self.point_to(tx, ty)
-        self.poll_shot(lambda s: self.gathered_at(s, tx, ty), "the squares to gather at the pointer")
+
+        def there(shot):
+            self.point_to(tx, ty)  # again until it shows: a move before the first frame is dropped
+            return self.gathered_at(shot, tx, ty)
+        self.poll_shot(there, "the squares to gather at the pointer")
         # Frozen, the sketch finds all of this waiting when it resumes, and
         # handles it before the frames after the next one.
         self.freeze()
@@ -207,8 +210,12 @@ class FollowersTest(harness.XvfbTestCase):
 
     def test_escape_ends_with_status_0_and_writes_nothing(self):
         self.launch()
-        self.point_to(250, 250)  # keys go to the window under the pointer
-        self.poll_shot(lambda s: self.gathered_at(s, 250, 250), "the squares to reach the pointer")
+        def there(shot):
+            # Keys go to the window under the pointer; a move before the
+            # first frame is dropped, so it is made again until it shows.
+            self.point_to(250, 250)
+            return self.gathered_at(shot, 250, 250)
+        self.poll_shot(there, "the squares to reach the pointer")
         harness.xdotool(self.x.display, "key", "Escape")
         self.assertEqual(self.sketch.wait_exit(), 0, self.sketch.stderr())
         self.assertEqual(self.sketch.output(), [])

@@ -225,9 +225,22 @@ class LiveMode(harness.XvfbTestCase):
 
     def test_a_crash_is_followed_by_a_restart_at_the_same_place_after_the_next_build(self):
         live = self.start()
-        harness.xdotool(self.x.display, "windowmove", live.window, 150, 100, "windowsize", live.window, 400, 300)
-        live.until(lambda: live.info() and (live.info().left, live.info().top, live.info().width,
-                                            live.info().height) == (150, 100, 400, 300), "the window moved")
+        # The first frame reshapes the window to its own size, which freeglut
+        # carries out a few frames later: a size set before that is undone,
+        # so it is set again until it holds.
+        asked = [0.0]
+
+        def moved():
+            info = live.info()
+            if info and (info.left, info.top, info.width, info.height) == (150, 100, 400, 300):
+                return True
+            if time.monotonic() - asked[0] > 0.5:
+                asked[0] = time.monotonic()
+                harness.xdotool(self.x.display, "windowmove", live.window, 150, 100,
+                                "windowsize", live.window, 400, 300)
+            return False
+
+        live.until(moved, "the window moved")
         # A build that runs tells easel-live where the window is now.
         self.save(self.with_background((0, 60, 0)))
         live.wait_colour((0, 60, 0), 380, 280)
