@@ -79,6 +79,10 @@ struct Threads {
 };
 Threads threads;
 
+// A keeper takes the program's own exit as the end of a run that failed
+// (the harness's); one without processExiting leaves it as without a keeper.
+bool keepsOwnExit() { return ending.keeper != nullptr && ending.keeper->processExiting != nullptr; }
+
 bool inStartingProcess() { return ending.startingProcess == 0 || getpid() == ending.startingProcess; }
 
 bool onLoopThread() { return threads.loopRuns && pthread_equal(pthread_self(), threads.loop) != 0; }
@@ -495,14 +499,14 @@ void atProgramExit() {
     return;
   }
   if (ending.exiting && !onExitThread()) secondExitElsewhere(false, 0);
-  if (onAnotherThread() && ending.keeper == nullptr) {
+  if (onAnotherThread() && !keepsOwnExit()) {
     handStepsToTheLoop();
     return;
   }
   const bool runOpen = ending.run.begun && !ending.run.completed;
   const bool byKit = ending.kitCalledExit;
   if (!ending.exiting) noteProcessExit(false, 0);
-  if (ending.keeper != nullptr && runOpen && !byKit) {
+  if (keepsOwnExit() && runOpen && !byKit) {
     ending.keeper->processExiting();
     ending.run.failed = true;
   }
@@ -510,7 +514,7 @@ void atProgramExit() {
 }
 
 void atQuickExit() {
-  if (!inStartingProcess() || ending.keeper == nullptr || !ending.run.begun || ending.run.completed) return;
+  if (!inStartingProcess() || !keepsOwnExit() || !ending.run.begun || ending.run.completed) return;
   ending.exiting = true;
   ending.keeper->processExiting();
   ending.run.failed = true;
@@ -533,7 +537,7 @@ void watchForProcessExit() {
           if (!onExitThread()) secondExitElsewhere(true, status);
           return;
         }
-        if (onAnotherThread() && ending.keeper == nullptr) {
+        if (onAnotherThread() && !keepsOwnExit()) {
           noteExitElsewhere(true, status);
         } else {
           noteProcessExit(true, status);

@@ -114,7 +114,8 @@ struct Keeper {
   void (*runEnded)(int status);
   // exit or quick_exit was called while a run had not completed (the sketch
   // called it itself): the steps not begun still run, and the status
-  // becomes 1.
+  // becomes 1. Null: the program's own exit ends the process as without a
+  // keeper (its status, its steps on the loop's thread).
   void (*processExiting)();
   // Which causes the keeper takes, given the status they would end the
   // process with; asked as each cause comes, inside the catch block of an

@@ -369,10 +369,9 @@ void onRunEnded(int) {
   takeOver();
 }
 
-// The sketch called exit itself: its ending runs from the exit handler.
-void onProcessExiting() {}
-
-const easel::ending::Keeper keeper{onRunEnded, onProcessExiting, keepsCause};
+// The sketch's own exit is not kept: it ends live mode with its status, as
+// it ends a sketch run without it.
+const easel::ending::Keeper keeper{onRunEnded, nullptr, keepsCause};
 
 // ---- The command line -------------------------------------------------------------
 

@@ -10,7 +10,8 @@
 //   async              setup notifies audioInEvent asynchronously: this
 //                      build's two listeners there, a quick one, then one
 //                      that takes 1.5 s and says "probe COPY async done"
-// Keys: 't' makes the next draw throw; 'c' sets the caption "probe caption".
+// Keys: 't' makes the next draw throw; 'c' sets the caption "probe caption";
+// 'e' calls exit(3) from the key handler, 'w' from a thread of its own.
 //
 // Lines on standard error, COPY being the file this build was loaded from
 // (the runner's own copy of it):
@@ -147,6 +148,8 @@ class live_probeApp : public ofBaseApp {
   void onKeyDown(int key) override {
     if (key == 't') throwNow = true;
     if (key == 'c') ofSetCaption("probe caption");
+    if (key == 'e') std::exit(3);
+    if (key == 'w') std::thread([] { std::exit(3); }).detach();
   }
 
   void exit() override { easel_test::line("probe ", live_probe::copyName(), " exit"); }

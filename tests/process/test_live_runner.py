@@ -281,6 +281,19 @@ class LiveRunner(harness.XvfbTestCase):
         # Escape ends the sketch while the window rests, with the status it gives.
         self.assertEqual(runner.escape(), 0)
 
+    def test_the_sketchs_own_exit_ends_with_its_status_its_steps_on_the_loops_thread(self):
+        # Live mode keeps only exceptions: the program's own exit(3) ends the
+        # process with 3, from the loop's thread or another, as without it.
+        for key, where in (("e", "the key handler"), ("w", "a thread of its own")):
+            with self.subTest(where):
+                runner = Runner(self, plan=["background 0 90 0"])
+                runner.wait_colour(250, 250, (0, 90, 0))
+                copy = runner.copies()[-1]
+                runner.key(key)
+                self.assertEqual(runner.p.wait_exit(), 3, runner.p.stderr()[-10:])
+                self.assertEqual(runner.lines_of(copy)[-3:], ["exit", "exitEvent", "destroyed"])
+                self.assertEqual([l for l in runner.p.stderr() if l.startswith("easel:")], [])
+
     def test_a_build_that_cannot_be_loaded_leaves_the_old_code_running(self):
         runner = Runner(self, plan=["background 0 90 90"])
         copy = runner.copies()[0]
