@@ -220,6 +220,12 @@ void finishSteps() {
   // The context is current on this thread only: what needs it at the end
   // is done here, before the other thread tears the window down.
   if (threads.lastAct != nullptr) threads.lastAct();
+  // Then the context is let go, for that teardown makes it current there,
+  // and GLX refuses a context that another thread has current: Mesa 25
+  // (Debian 13) keeps that rule (BadAccess from glXMakeContextCurrent,
+  // which Xlib's default handler made status 1), where Mesa 22.3 (Debian
+  // 12) let both threads have it.
+  platform::dropCurrentContext();
   pthread_mutex_lock(&threads.lock);
   threads.stepsDone = true;
   pthread_cond_broadcast(&threads.changed);

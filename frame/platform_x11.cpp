@@ -177,6 +177,9 @@ void connectionLost(Display* display, void*) {
   XSetExtensionErrorHandler(quietAboutExtensions);
 }
 
+// Takes an error reported on a forked child's dead copy (pointAtNothing).
+Bool madeUpError(Display*, xReply*, char*, int, XPointer) { return True; }
+
 // A forked child's copy of a connection: the same socket as the parent's.
 // Pointed at /dev/null instead, the child's requests go nowhere. It is
 // dead from the start, as a connection whose server has gone: every call
@@ -185,12 +188,25 @@ void connectionLost(Display* display, void*) {
 // parent has that thread, and the child would wait for ever). Its
 // extensions are not told when the child's exit closes it: GLX's would
 // have Mesa join renderer threads that only the parent has, and the child
-// would crash there. A child of a process with threads may make only
-// async-signal-safe calls: these are, but for the Xlib call that keeps its
-// requests from filling the output buffer, which takes the display lock,
-// known to be free here (holdXForFork).
-void pointAtNothing(Display* display) {
+// would crash there. An error reported on it can only be one the client
+// libraries made up, and `quiet` takes it before any error handler sees
+// it: the child's freeglut teardown makes the window's context current,
+// which GLX refuses while another thread has it current (the parent's loop
+// thread, which the child does not have). Mesa 25 (Debian 13) reports
+// BadAccess there, and Xlib's default handler turned every such child's
+// exit(0) into 1; Mesa 22.3 (Debian 12) made it current. A child of a
+// process with threads may make only async-signal-safe calls: these are,
+// but for the Xlib call that keeps its requests from filling the output
+// buffer, which takes the display lock, known to be free here
+// (holdXForFork).
+void pointAtNothing(Display* display, _XAsyncHandler& quiet) {
   if (display == nullptr) return;
+  // Linked once: a child's own child finds it there already.
+  if (quiet.handler == nullptr) {
+    quiet.handler = madeUpError;
+    quiet.next = display->async_handlers;
+    display->async_handlers = &quiet;
+  }
   for (_XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next) {
     extension->close_display = nullptr;
   }
@@ -512,8 +528,9 @@ void releaseXInChild() {
   loss.inChild = true;
   // The lock is a plain mutex, taken by the thread that forked: the child's one thread.
   releaseXInParent();
-  pointAtNothing(loss.glut);
-  pointAtNothing(watch.watcher);
+  static _XAsyncHandler quiet[2];
+  pointAtNothing(loss.glut, quiet[0]);
+  pointAtNothing(watch.watcher, quiet[1]);
 }
 
 void advertiseLargestSize(unsigned long xWindow, int width, int height) {
